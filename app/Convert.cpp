@@ -1,0 +1,50 @@
+#include "app/Convert.h"
+
+#include "app/LightWaveWriter.h"
+#include "imagine/ImagineLoader.h"
+#include "mesh/PolyFace.h"
+#include "system/Console.h"
+
+#include <cstdio>
+#include <cstring>
+
+int Convert(const char* inputName, const char* outputName, const char* surfacePrefix) {
+    ImagineLoader loader;
+    loader.createObject = CreatePolyFace;
+    // Every object the loader creates is a PolyFace.
+    PolyFace* object = static_cast<PolyFace*>(loader.Load(inputName));
+    if (object == nullptr) {
+        PrintTo(stderr, "Error: %s\n",
+                loader.error != nullptr ? loader.error : "No object description in file");
+        return ExitFailed;
+    }
+    int status = ExitFailed;
+    {
+        LightWaveWriter writer(outputName, *object, surfacePrefix);
+        if (!writer.created) {
+            PrintTo(stderr, "Error: Cannot create '%s': %s\n", outputName,
+                    std::strerror(writer.failureCode));
+        } else if (writer.writeFailed) {
+            PrintTo(stderr, "Error: Cannot write '%s': %s\n", outputName,
+                    std::strerror(writer.failureCode));
+        } else if (writer.complete) {
+            status = ExitWritten;
+        }
+    }
+    delete object;
+    return status;
+}
+
+int RunCommandLine(int argumentCount, const char* const* arguments) {
+    PutLineTo(stderr, "Quadwise version 1.0");
+    PutLineTo(stderr, "Converts Imagine TDDD objects into LightWave LWOB objects,");
+    PutLineTo(stderr, "with consistent winding, outward faces and coplanar triangles joined into quads.");
+    if (argumentCount == 3) {
+        return Convert(arguments[1], arguments[2], nullptr);
+    }
+    if (argumentCount == 4) {
+        return Convert(arguments[1], arguments[2], arguments[3]);
+    }
+    PutLineTo(stderr, "Usage: imagine-objname-in lightwave-objname-out (surface-prefix)");
+    return ExitUsage;
+}

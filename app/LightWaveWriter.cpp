@@ -1,0 +1,67 @@
+#include "app/LightWaveWriter.h"
+
+#include "lightwave/ChunkWriters.h"
+#include "system/Console.h"
+
+LightWaveWriter::LightWaveWriter(const char* outputName, PolyFace& object,
+                                 const char* surfacePrefix)
+    : surfacePrefix(surfacePrefix) {
+    if (!CreateForm(outputName, FourCC("LWOB"))) {
+        return;
+    }
+    created = 1;
+    int processed = Process(object);
+    if (processed) {
+        WriteChunks(object);
+    }
+    // A stopped stage still leaves a valid, empty FORM behind.
+    int finished = FinishForm();
+    complete = processed && finished;
+}
+
+int LightWaveWriter::Process(PolyFace& object) {
+    Print("Initializing object '%s'\n", object.name);
+    if (const char* failure = object.BuildTopology()) {
+        PutLine(failure);
+        return 0;
+    }
+    switch (object.Classify()) {
+    case ClosedVolume:
+        PutLine("Object is a closed volume");
+        break;
+    case OpenSurface:
+        PutLine("Object is an open surface");
+        break;
+    case Ambiguous:
+        PutLine("Object is ambigous (an edge connect more than 2 faces !)");
+        break;
+    }
+    PutLine("Aligning normals...");
+    if (const char* failure = object.AlignNormals()) {
+        PutLine(failure);
+        return 0;
+    }
+    PutLine("Checking direction...");
+    object.OrientParts();
+    PutLine("Merging faces into quads...");
+    if (const char* failure = object.MergeFaces()) {
+        PutLine(failure);
+        return 0;
+    }
+    Print("\n");
+    return 1;
+}
+
+void LightWaveWriter::WriteChunks(PolyFace& object) {
+    std::int32_t surfaceCounter = 0;
+    std::int32_t pointBase = 0;
+    BeginChunk(FourCC("SRFS"));
+    WriteSurfaces(*this, object, surfaceCounter, surfacePrefix);
+    EndChunk();
+    BeginChunk(FourCC("PNTS"));
+    WritePoints(*this, object, pointBase);
+    EndChunk();
+    BeginChunk(FourCC("POLS"));
+    WritePolygons(*this, object);
+    EndChunk();
+}

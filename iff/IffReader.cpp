@@ -1,0 +1,81 @@
+// The reader finds the end of a chunk by counting, never by looking for a
+// marker or for the end of the file. A reader that consumed more than its chunk
+// holds leaves the counter negative, and a backwards Skip puts it right.
+#include "iff/IffStream.h"
+
+std::uint32_t IffStream::OpenForm(const char* fileName) {
+    file = FileOpen(fileName, "rb");
+    error = nullptr;
+    chunkBytes = 8;
+    if (file == nullptr) {
+        return 0;
+    }
+    if (ReadU32() != FourCC("FORM")) {
+        Close();
+        return 0;
+    }
+    chunkBytes = std::int32_t(RoundUpEven(ReadU32()));
+    chunkId = ReadU32();
+    return chunkId;
+}
+
+std::uint32_t IffStream::EnterChunk() {
+    chunkId = ReadU32();
+    std::uint32_t size = RoundUpEven(ReadU32());
+    chunkBytes = WrapSubtract(chunkBytes, size);
+    if (!PushLevel(chunkBytes)) {
+        return 0;
+    }
+    chunkBytes = std::int32_t(size);
+    return chunkId;
+}
+
+void IffStream::LeaveChunk() {
+    if (unpushedLevels > 0) {
+        --unpushedLevels;
+        return;
+    }
+    if (chunkBytes > 0) {
+        Skip(chunkBytes);
+    }
+    chunkBytes = PopLevel();
+}
+
+void IffStream::Skip(std::int32_t count) {
+    chunkBytes = WrapSubtract(chunkBytes, std::uint32_t(count));
+    FileSeek(file, count);
+}
+
+void IffStream::SkipRest() { Skip(chunkBytes); }
+
+int IffStream::ReadByte() {
+    chunkBytes = WrapSubtract(chunkBytes, 1);
+    return FileGetByte(file);
+}
+
+std::uint32_t IffStream::ReadU16() {
+    chunkBytes = WrapSubtract(chunkBytes, 2);
+    return FileGetU16(file);
+}
+
+std::uint32_t IffStream::ReadU32() {
+    chunkBytes = WrapSubtract(chunkBytes, 4);
+    return FileGetU32(file);
+}
+
+float IffStream::ReadFract() {
+    chunkBytes = WrapSubtract(chunkBytes, 4);
+    std::int32_t fixed = std::int32_t(FileGetU32(file));
+    // Exact in double; one rounding to single precision.
+    return float(double(fixed) * 1.52587890625e-05);
+}
+
+std::int32_t IffStream::ReadBytes(void* buffer, std::int32_t count) {
+    chunkBytes = WrapSubtract(chunkBytes, std::uint32_t(count));
+    if (count <= 0) {
+        return 0;
+    }
+    return std::int32_t(FileRead(file, buffer, std::size_t(count)));
+}
+
+int IffStream::AtEnd() const { return file == nullptr || FileAtEnd(file); }

@@ -1,0 +1,96 @@
+// An IFF FORM read or written through one open file: a byte counter for the
+// innermost open chunk and a stack with the counters of the enclosing ones.
+// Counters are signed 32-bit and wrap like the 32-bit machine the format was
+// made for; all their arithmetic is done unsigned.
+#pragma once
+
+#include "mesh/ValueStack.h"
+#include "system/System.h"
+
+#include <cstdint>
+
+// A four-character code, first character in the most significant byte.
+constexpr std::uint32_t FourCC(const char (&id)[5]) {
+    return (std::uint32_t(std::uint8_t(id[0])) << 24) | (std::uint32_t(std::uint8_t(id[1])) << 16) |
+           (std::uint32_t(std::uint8_t(id[2])) << 8) | std::uint32_t(std::uint8_t(id[3]));
+}
+
+class IffStream {
+public:
+    ValueStack<std::int32_t> chunkStack; // counters of the enclosing levels
+    FileHandle file = nullptr;
+    const char* error = nullptr; // the first recorded failure wins
+    // Reading: bytes not yet consumed at the innermost level (may go negative).
+    // Writing: bytes written so far into the innermost open body.
+    std::int32_t chunkBytes = 0;
+    std::uint32_t chunkId = 0; // reading: the ID of the last chunk header
+    // Levels entered while the chunk stack could not grow; leaving them pops nothing.
+    std::int32_t unpushedLevels = 0;
+    // Writing: set at the first short write, failed seek or failed close.
+    int writeFailed = 0;
+    int failureCode = 0; // the errno of that first failure
+
+    IffStream() = default;
+    IffStream(const IffStream&) = delete;
+    IffStream& operator=(const IffStream&) = delete;
+    ~IffStream();
+
+    // Closes the file if it is open; 1 unless closing reported a write error.
+    int Close();
+    // Records text unless a text is recorded already.
+    void SetError(const char* text);
+
+    // Reading. OpenForm gives the FORM type, or 0 for a file that cannot be
+    // opened or does not begin with "FORM" (records no error). End of file is
+    // never an error: missing bytes read as 0xFF.
+    std::uint32_t OpenForm(const char* fileName);
+    // Reads a chunk header and opens its level; the ID, also kept in chunkId.
+    std::uint32_t EnterChunk();
+    // Skips what is left of the chunk and returns to the enclosing level.
+    void LeaveChunk();
+    // Moves count bytes from the current position, backwards when negative.
+    void Skip(std::int32_t count);
+    void SkipRest();
+    // 0..255, or -1 at end of file.
+    int ReadByte();
+    std::uint32_t ReadU16();
+    std::uint32_t ReadU32();
+    // A signed 16.16 fixed-point value rounded to the nearest float.
+    float ReadFract();
+    // Counts the full count; returns the bytes actually read.
+    std::int32_t ReadBytes(void* buffer, std::int32_t count);
+    // 1 once a read has met the end of the file since the last seek.
+    int AtEnd() const;
+
+    // Writing. CreateForm writes the 12-byte FORM header with a placeholder size;
+    // 0 when the file cannot be created.
+    int CreateForm(const char* fileName, std::uint32_t formType);
+    void BeginChunk(std::uint32_t id);
+    // Pads the body to even length and patches the chunk size.
+    void EndChunk();
+    void PadEven();
+    void WriteU16(std::uint32_t value);
+    void WriteU32(std::uint32_t value);
+    void WriteBytes(const void* buffer, std::int32_t count);
+    // Pads the FORM, patches its size and closes the file. 1 when every byte
+    // reached the file; 0 after any write, seek or close failure.
+    int FinishForm();
+
+private:
+    void NoteWriteFailure();
+    void SeekForWriting(std::int32_t offset);
+    // Saves the enclosing counter; records "Out of memory" when the stack cannot grow.
+    int PushLevel(std::int32_t enclosing);
+    std::int32_t PopLevel();
+};
+
+// Size rounded up to even in unsigned 32-bit arithmetic: 0xFFFFFFFF gives 0.
+constexpr std::uint32_t RoundUpEven(std::uint32_t size) { return (size + 1) & ~std::uint32_t(1); }
+
+// a - b and a + b on wrapping signed 32-bit counters.
+constexpr std::int32_t WrapSubtract(std::int32_t a, std::uint32_t b) {
+    return std::int32_t(std::uint32_t(a) - b);
+}
+constexpr std::int32_t WrapAdd(std::int32_t a, std::uint32_t b) {
+    return std::int32_t(std::uint32_t(a) + b);
+}

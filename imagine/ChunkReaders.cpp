@@ -1,0 +1,159 @@
+// Coordinates are 16.16 fixed point in the file and single precision here; the
+// file's axes a, b, c are held as x = a, y = -c, z = b.
+#include "imagine/ChunkReaders.h"
+
+#include "system/Console.h"
+
+#include <cstring>
+
+Vector ReadVector(ImagineLoader& loader) {
+    float a = loader.ReadFract();
+    float b = loader.ReadFract();
+    float c = loader.ReadFract();
+    return Vector{a, -c, b};
+}
+
+void ReadName(ImagineLoader& loader, Object& object) {
+    // At most 31 bytes, always terminated; an empty body leaves the name alone.
+    std::int32_t length = loader.chunkBytes;
+    if (length > ObjectNameSize - 1) {
+        length = ObjectNameSize - 1;
+    }
+    if (length > 0) {
+        loader.ReadBytes(object.name, length);
+        object.name[length] = 0;
+    }
+    if (object.name[0] == 0) {
+        std::strcpy(object.name, "Default");
+    }
+    loader.FinishChunk();
+}
+
+void ReadPosition(ImagineLoader& loader, Object& object) {
+    object.axis.org = ReadVector(loader);
+    loader.FinishChunk();
+}
+
+void ReadAxis(ImagineLoader& loader, Object& object) {
+    object.axis.dir.x = ReadVector(loader);
+    object.axis.dir.y = ReadVector(loader);
+    object.axis.dir.z = ReadVector(loader);
+    loader.FinishChunk();
+    object.axis.Orthonormalize();
+}
+
+void ReadPoints(ImagineLoader& loader, Object& object) {
+    std::int32_t count = std::int32_t(loader.ReadU16());
+    if (count != 0) {
+        if (!object.points.SetSize(count)) {
+            loader.SetError("Not enough memory for points");
+        } else {
+            for (std::int32_t i = 0; i < count; ++i) {
+                *object.points[i] = ReadVector(loader);
+            }
+        }
+    }
+    loader.FinishChunk();
+}
+
+void ReadEdges(ImagineLoader& loader, Object& object) {
+    std::int32_t count = std::int32_t(loader.ReadU16());
+    if (count != 0) {
+        if (!object.edges.SetSize(count)) {
+            loader.SetError("Not enough memory for edges");
+        } else {
+            for (std::int32_t i = 0; i < count; ++i) {
+                IndexedEdge* edge = object.edges[i];
+                edge->point0 = std::int32_t(loader.ReadU16());
+                edge->point1 = std::int32_t(loader.ReadU16());
+            }
+        }
+    }
+    loader.FinishChunk();
+}
+
+namespace {
+
+// Puts first the first ordered pair of the three edges in which one edge ends
+// where the other begins, trying (a, b), (a, c), (b, a), (b, c), (c, a), (c, b).
+// The topology builder takes the face's corners from that chain.
+bool ChainEdges(const Object& object, std::int32_t a, std::int32_t b, std::int32_t c,
+                IndexedFace& face) {
+    const IndexedEdge& ea = *object.edges[a];
+    const IndexedEdge& eb = *object.edges[b];
+    const IndexedEdge& ec = *object.edges[c];
+    struct Order {
+        bool holds;
+        std::int32_t first, second, third;
+    };
+    const Order orders[] = {
+        {ea.point1 == eb.point0, a, b, c}, {ea.point1 == ec.point0, a, c, b},
+        {eb.point1 == ea.point0, b, a, c}, {eb.point1 == ec.point0, b, c, a},
+        {ec.point1 == ea.point0, c, a, b}, {ec.point1 == eb.point0, c, b, a},
+    };
+    for (const Order& order : orders) {
+        if (order.holds) {
+            face.edge0 = order.first;
+            face.edge1 = order.second;
+            face.edge2 = order.third;
+            return true;
+        }
+    }
+    face.edge0 = b;
+    face.edge1 = a;
+    face.edge2 = c;
+    return false;
+}
+
+} // namespace
+
+void ReadFaces(ImagineLoader& loader, Object& object) {
+    std::int32_t count = std::int32_t(loader.ReadU16());
+    if (count != 0) {
+        if (!object.faces.SetSize(count)) {
+            loader.SetError("Not enough memory for faces");
+        } else {
+            for (std::int32_t i = 0; i < count; ++i) {
+                std::int32_t a = std::int32_t(loader.ReadU16());
+                std::int32_t b = std::int32_t(loader.ReadU16());
+                std::int32_t c = std::int32_t(loader.ReadU16());
+                if (a >= object.edges.count || b >= object.edges.count ||
+                    c >= object.edges.count) {
+                    loader.SetError("Bad edge index in FACE");
+                    break;
+                }
+                if (!ChainEdges(object, a, b, c, *object.faces[i])) {
+                    Print("Imagine Loader : Internal logic error in FACE %ld\n", long(i));
+                }
+            }
+        }
+    }
+    loader.FinishChunk();
+}
+
+void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list) {
+    std::int32_t count = std::int32_t(loader.ReadU16());
+    if (count == object.faces.count) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            // A byte past the end of the file is -1; as unsigned it fills its
+            // word with ones, as the format's reader always did.
+            std::uint32_t red = std::uint32_t(loader.ReadByte());
+            std::uint32_t green = std::uint32_t(loader.ReadByte());
+            std::uint32_t blue = std::uint32_t(loader.ReadByte());
+            std::uint32_t word = (red << 16) | (green << 8) | blue;
+            IndexedFace* face = object.faces[i];
+            switch (list) {
+            case ColourList::Colour:
+                face->colour = word;
+                break;
+            case ColourList::Reflect:
+                face->reflect = word;
+                break;
+            case ColourList::Transmit:
+                face->transmit = word;
+                break;
+            }
+        }
+    }
+    loader.FinishChunk();
+}

@@ -1,0 +1,47 @@
+// Reads an Imagine TDDD object file into a tree of objects. Within an "OBJ "
+// chunk, "DESC" opens an object description and the next unmatched "TOBJ"
+// closes it; a description read while another is open becomes its last child.
+#pragma once
+
+#include "iff/IffStream.h"
+#include "mesh/Object.h"
+#include "mesh/ValueStack.h"
+
+#include <cstdint>
+
+class ImagineLoader : public IffStream {
+public:
+    // Creates one empty object with no parent, or none when memory runs out.
+    Object* (*createObject)() = nullptr;
+    Object* root = nullptr; // owned by the loader until Load returns it
+    ValueStack<Object*> parentStack;
+    // Rounded size of the chunk that a chunk reader is reading.
+    std::int32_t chunkSize = 0;
+
+    ImagineLoader() = default;
+    ~ImagineLoader();
+
+    // The root object, which then belongs to the caller; or none, with the reason
+    // in error (none for a well-formed file that holds no object description).
+    Object* Load(const char* fileName);
+    // Records the first error and destroys the tree built so far.
+    void SetError(const char* text);
+    // Reads the body of an "OBJ " chunk that has just been entered.
+    void ReadObject(Object* parent);
+    // Creates an object under parent and reads a "DESC" body into it.
+    Object* ReadDescription(Object* parent);
+    // Ends a chunk reader: moves to the end of the chunk body, forwards or
+    // backwards, but never back before the body's start.
+    void FinishChunk();
+
+private:
+    // Top-level objects replaced as root. They stay alive until Load ends,
+    // since parentStack may still name them.
+    List replacedRoots;
+
+    // Walks one container level while no error is recorded and bytes are left.
+    bool MoreChunks() const;
+    void ReleaseReplacedRoots();
+    // The converted object's indices must lie within their tables.
+    void CheckIndices(const Object& object);
+};

@@ -1,0 +1,61 @@
+#include "mesh/Object.h"
+
+#include "system/Console.h"
+
+#include <cstring>
+
+namespace {
+
+// A row of zero length keeps its components, signs of zeros included.
+void NormalizeRow(Vector& row) {
+    float length = Length(row);
+    if (length == 0.0f) {
+        return;
+    }
+    row.x = float(double(row.x) / double(length));
+    row.y = float(double(row.y) / double(length));
+    row.z = float(double(row.z) / double(length));
+}
+
+void DumpVector(std::int32_t indent, const char* format, const Vector& v) {
+    DumpIndent(indent);
+    Print(format, double(v.x), double(v.y), double(v.z));
+}
+
+} // namespace
+
+void Axis::Orthonormalize() {
+    Cross(dir.y, dir.z, dir.x);
+    Cross(dir.x, dir.y, dir.z);
+    NormalizeRow(dir.x);
+    NormalizeRow(dir.y);
+    NormalizeRow(dir.z);
+}
+
+Object::Object(Tree* parent) {
+    axis.org = Vector{0.0f, 0.0f, 0.0f};
+    axis.dir = Matrix{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    axis.size = Vector{1.0f, 1.0f, 1.0f};
+    std::memset(name, 0, sizeof name);
+    std::strcpy(name, "Default");
+    if (parent != nullptr) {
+        AddChild(parent, this);
+    }
+}
+
+Object::~Object() {
+    faces.Release();
+    edges.Release();
+    points.Release();
+}
+
+void Object::Dump(std::int32_t indent) {
+    DumpIndent(indent);
+    Print("Object '%s', %ld points, %ld edges, %ld faces\n", name, long(points.count),
+          long(edges.count), long(faces.count));
+    DumpVector(indent, "Axis.org   = (%f,%f,%f)\n", axis.org);
+    DumpVector(indent, "Axis.dir.x = (%f,%f,%f)\n", axis.dir.x);
+    DumpVector(indent, "Axis.dir.y = (%f,%f,%f)\n", axis.dir.y);
+    DumpVector(indent, "Axis.dir.z = (%f,%f,%f)\n", axis.dir.z);
+    DumpVector(indent, "Axis.size  = (%f,%f,%f)\n", axis.size);
+}

@@ -1,0 +1,88 @@
+// The object under conversion: an Object with linked topology tables. Points,
+// edges, faces and quads refer to each other by pointer; the pointers stay
+// valid because a RecordArray never moves its records.
+#pragma once
+
+#include "mesh/Object.h"
+
+#include <cstdint>
+
+// A point is used wherever a Vector is expected.
+struct Point : Vector {
+    std::int32_t index;
+    std::int32_t mark;
+};
+
+struct Face;
+
+struct Edge {
+    std::int32_t index;
+    std::int32_t mark;
+    std::int32_t faceCount; // every face slot that names the edge
+    Point* p0;
+    Point* p1;
+    Face* f0; // the lowest-numbered face naming the edge, or none
+    Face* f1; // the next one, or none; later faces are only counted
+};
+
+struct Quad {
+    Point* q0;
+    Point* q1;
+    Point* q2;
+    Point* q3;
+};
+
+struct Face {
+    std::int32_t index; // -1 once absorbed into a neighbour's quad
+    std::int32_t part;
+    std::int32_t mark;
+    Point* p0; // the corner order is the face's orientation
+    Point* p1;
+    Point* p2;
+    Quad* quad; // owned by the face
+    Edge* e0;
+    Edge* e1;
+    Edge* e2;
+    Vector normal;
+};
+
+enum MeshClass : std::int32_t { ClosedVolume = 0, OpenSurface = 1, Ambiguous = 2 };
+
+class PolyFace : public Object {
+public:
+    std::int32_t surface = 0;
+    std::int32_t partCount = 0;
+    RecordArray<Point> pointTable;
+    RecordArray<Edge> edgeTable;
+    RecordArray<Face> faceTable;
+
+    PolyFace() = default;
+    // Releases the quads, faceTable, edgeTable, pointTable, then the Object part.
+    ~PolyFace() override;
+    void Dump(std::int32_t indent) override;
+
+    // Builds the linked tables from the index-based arrays and releases those.
+    // None on success, or "Out of memory" with what was built left for the destructor.
+    const char* BuildTopology();
+    // The first edge not used by exactly two faces decides.
+    MeshClass Classify() const;
+
+    // Gives every connected part one winding and numbers the parts. None on
+    // success, or an error text that has not been printed yet.
+    const char* AlignNormals();
+    // Stores the unit normal of every face.
+    void ComputeNormals();
+    // false when part k bends away from the side its normals point to.
+    bool CheckDirection(std::int32_t k);
+    // Reverses every face of part k and negates its normal.
+    void FlipPart(std::int32_t k);
+    // The direction step: ComputeNormals, then CheckDirection and FlipPart for
+    // every part in turn, in time linear in the number of faces.
+    void OrientParts();
+    // Joins coplanar neighbouring triangles into quads and prints the summary.
+    // None on success, or "Out of memory".
+    const char* MergeFaces();
+};
+
+// The loader's create-object callback: a new empty PolyFace, or none.
+Object* CreatePolyFace();

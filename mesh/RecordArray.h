@@ -1,0 +1,65 @@
+// An owning table of separately allocated records. Records never move once the
+// table is sized, so records may refer to each other by pointer.
+#pragma once
+
+#include "system/System.h"
+
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+template <typename T> class RecordArray {
+    static_assert(std::is_trivially_destructible_v<T>, "records are released as raw storage");
+
+public:
+    T** items = nullptr;
+    std::int32_t count = 0;
+
+    RecordArray() = default;
+    RecordArray(const RecordArray&) = delete;
+    RecordArray& operator=(const RecordArray&) = delete;
+    ~RecordArray() { Release(); }
+
+    // Releases every old record, then allocates n new ones, uninitialised.
+    // 1 on success; 0 when memory ran out, with the table left empty.
+    int SetSize(std::int32_t n) {
+        if (count != 0) {
+            Release();
+        }
+        if (n == 0) {
+            return 1;
+        }
+        if (n < 0 || std::uint32_t(n) > UINT32_MAX / sizeof(T*)) {
+            return 0;
+        }
+        items = static_cast<T**>(AllocateBlock(std::uint32_t(n) * sizeof(T*)));
+        if (items == nullptr) {
+            return 0;
+        }
+        count = n;
+        for (std::int32_t i = 0; i < n; ++i) {
+            void* block = AllocateBlock(sizeof(T));
+            if (block == nullptr) {
+                // Release stops at this empty slot; the later slots are never read.
+                items[i] = nullptr;
+                Release();
+                return 0;
+            }
+            items[i] = new (block) T;
+        }
+        return 1;
+    }
+
+    void Release() {
+        if (items != nullptr) {
+            for (std::int32_t i = 0; i < count && items[i] != nullptr; ++i) {
+                ReleaseBlock(items[i]);
+            }
+        }
+        ReleaseBlock(items);
+        items = nullptr;
+        count = 0;
+    }
+
+    T* operator[](std::int32_t i) const { return items[i]; }
+};

@@ -1,0 +1,88 @@
+// Adjacency comes from the file's own edge records only: two faces are
+// neighbours exactly when they name the same edge record. Nothing is matched by
+// position, so two records joining the same points stay two edges.
+#include "mesh/PolyFace.h"
+
+#include <initializer_list>
+
+const char* PolyFace::BuildTopology() {
+    surface = 1;
+    partCount = 0;
+
+    if (!pointTable.SetSize(points.count)) {
+        return "Out of memory";
+    }
+    for (std::int32_t i = 0; i < pointTable.count; ++i) {
+        Point* point = pointTable[i];
+        const Vector* source = points[i];
+        point->x = source->x;
+        point->y = source->y;
+        point->z = source->z;
+        point->index = i;
+        point->mark = 0;
+    }
+    points.Release();
+
+    if (!edgeTable.SetSize(edges.count)) {
+        return "Out of memory";
+    }
+    for (std::int32_t i = 0; i < edgeTable.count; ++i) {
+        Edge* edge = edgeTable[i];
+        const IndexedEdge* source = edges[i];
+        edge->index = i;
+        edge->mark = 0;
+        edge->p0 = pointTable[source->point0];
+        edge->p1 = pointTable[source->point1];
+        edge->faceCount = 0;
+        edge->f0 = nullptr;
+        edge->f1 = nullptr;
+    }
+    edges.Release();
+
+    if (!faceTable.SetSize(faces.count)) {
+        return "Out of memory";
+    }
+    for (std::int32_t i = 0; i < faceTable.count; ++i) {
+        Face* face = faceTable[i];
+        const IndexedFace* source = faces[i];
+        face->index = i;
+        face->mark = 0;
+        face->part = 0;
+        face->e0 = edgeTable[source->edge0];
+        face->e1 = edgeTable[source->edge1];
+        face->e2 = edgeTable[source->edge2];
+        // The first edge walked from its first end to its second, then the far
+        // end of the second edge, which begins where the first one ends.
+        face->p0 = face->e0->p0;
+        face->p1 = face->e0->p1;
+        face->p2 = face->e1->p1;
+        face->quad = nullptr;
+    }
+    faces.Release();
+
+    for (std::int32_t i = 0; i < faceTable.count; ++i) {
+        Face* face = faceTable[i];
+        for (Edge* edge : {face->e0, face->e1, face->e2}) {
+            if (edge->faceCount == 0) {
+                edge->f0 = face;
+            } else if (edge->faceCount == 1) {
+                edge->f1 = face;
+            }
+            ++edge->faceCount;
+        }
+    }
+    return nullptr;
+}
+
+MeshClass PolyFace::Classify() const {
+    for (std::int32_t i = 0; i < edgeTable.count; ++i) {
+        std::int32_t used = edgeTable[i]->faceCount;
+        if (used < 2) {
+            return OpenSurface;
+        }
+        if (used > 2) {
+            return Ambiguous;
+        }
+    }
+    return ClosedVolume;
+}

@@ -1,0 +1,87 @@
+// Greedy, local joining of coplanar neighbours. A depth-first walk takes each
+// face in turn; a face with exactly one untaken neighbour in its plane is
+// joined with it at once, and a face with two or more is left for later (one
+// of them may still absorb it). Pushing does not mark, so a face may be popped
+// several times; the ambiguous counter counts such pops.
+#include "mesh/PolyFace.h"
+#include "mesh/ValueStack.h"
+#include "process/Geometry.h"
+#include "system/Console.h"
+#include "system/System.h"
+
+namespace {
+
+// Normals at most about 0.81 degrees apart; compared in double precision.
+constexpr double CoplanarAgreement = 0.9999;
+
+// The quad runs c -> a -> t -> b: the face's own cycle with the shared side
+// a -> b replaced by the path through the neighbour, keeping its orientation.
+bool Join(Face* face, int side, Face* neighbour) {
+    Point* const corners[3] = {face->p0, face->p1, face->p2};
+    Point* a = corners[side];
+    Point* b = corners[(side + 1) % 3];
+    Point* c = corners[(side + 2) % 3];
+    Point* t = OtherVertex(neighbour, a, b);
+    void* block = AllocateBlock(sizeof(Quad));
+    if (block == nullptr) {
+        return false;
+    }
+    face->quad = new (block) Quad{c, a, t, b};
+    neighbour->mark = 1;
+    neighbour->index = -1;
+    return true;
+}
+
+} // namespace
+
+const char* PolyFace::MergeFaces() {
+    std::int32_t joins = 0;
+    std::int32_t ambiguous = 0;
+    ClearAllMarks(*this);
+    for (std::int32_t i = 0; i < faceTable.count; ++i) {
+        Face* seed = faceTable[i];
+        if (seed->mark != 0) {
+            continue;
+        }
+        ValueStack<Face*> stack;
+        if (!stack.Push(seed)) {
+            return "Out of memory";
+        }
+        while (!stack.IsEmpty()) {
+            Face* face = stack.Pop();
+            Face* neighbours[3];
+            UnmarkedNeighbours(face, neighbours);
+            int passing = 0;
+            int passingSide = 0;
+            for (int side = 0; side < 3; ++side) {
+                Face* neighbour = neighbours[side];
+                float agreement = 0.0f;
+                if (neighbour != nullptr && face->mark == 0 && neighbour->mark == 0) {
+                    agreement = Dot(face->normal, neighbour->normal);
+                }
+                if (double(agreement) >= CoplanarAgreement) {
+                    ++passing;
+                    passingSide = side;
+                }
+            }
+            if (passing >= 2) {
+                ++ambiguous;
+                continue;
+            }
+            if (passing == 1) {
+                ++joins;
+                if (!Join(face, passingSide, neighbours[passingSide])) {
+                    return "Out of memory";
+                }
+            }
+            face->mark = 1;
+            for (Face* neighbour : neighbours) {
+                if (neighbour != nullptr && !stack.Push(neighbour)) {
+                    return "Out of memory";
+                }
+            }
+        }
+    }
+    Print("Merged %ld faces,%ld were ambigous\n", long(joins), long(ambiguous));
+    return nullptr;
+}

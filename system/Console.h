@@ -1,0 +1,19 @@
+// Every message of the program goes through these operations. Each formatting
+// call has its own 256-byte buffer; a longer message is cut to 255 characters.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#define QUADWISE_PRINTF(formatIndex, firstArgument)                                               \
+    __attribute__((format(printf, formatIndex, firstArgument)))
+
+// Bytes before the terminating zero.
+std::int32_t TextLength(const char* text);
+// Formats into a local buffer and writes it to stream in one raw write; errors ignored.
+void PrintTo(std::FILE* stream, const char* format, ...) QUADWISE_PRINTF(2, 3);
+// PrintTo on standard output.
+void Print(const char* format, ...) QUADWISE_PRINTF(1, 2);
+// The text and a line feed; a '%' in the text is printed as it is.
+void PutLineTo(std::FILE* stream, const char* text);
+void PutLine(const char* text);

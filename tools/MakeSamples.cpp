@@ -1,0 +1,65 @@
+// Writes the sample objects of examples/: MakeSamples <directory>.
+#include "TdddBuilder.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace {
+
+// A cube whose triangles come with mixed winding and mixed edge records.
+TdddObject MixedCube() {
+    TdddObject cube = Cube(2.0);
+    for (std::size_t i = 0; i < cube.triangles.size(); i += 3) {
+        std::swap(cube.triangles[i][1], cube.triangles[i][2]);
+    }
+    cube.edgeDirection = EdgeDirection::Alternating;
+    cube.faceEdgeOrder = FaceEdgeOrder::Mixed;
+    return cube;
+}
+
+// An open sheet of 2 × 2 squares: eight triangles that merge into four quads.
+TdddObject Sheet() {
+    TdddObject sheet = Grid(2, 2);
+    sheet.name = "Sheet";
+    return sheet;
+}
+
+// Two separate closed parts: a cube and a tetrahedron wound inward.
+TdddObject TwoParts() {
+    TdddObject both = Cube(1.0);
+    both.name = "TwoParts";
+    int base = int(both.points.size());
+    both.points.push_back({3.0, 0.0, 0.0});
+    both.points.push_back({4.0, 0.0, 0.0});
+    both.points.push_back({3.0, 1.0, 0.0});
+    both.points.push_back({3.0, 0.0, 1.0});
+    both.triangles.push_back({base + 0, base + 1, base + 2});
+    both.triangles.push_back({base + 0, base + 3, base + 1});
+    both.triangles.push_back({base + 0, base + 2, base + 3});
+    both.triangles.push_back({base + 1, base + 3, base + 2});
+    return both;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: MakeSamples <directory>\n");
+        return 2;
+    }
+    const std::string directory = argv[1];
+    const std::pair<const char*, TdddObject> samples[] = {
+        {"cube.iob", MixedCube()},
+        {"sheet.iob", Sheet()},
+        {"twoparts.iob", TwoParts()},
+    };
+    for (const auto& [file, object] : samples) {
+        std::string path = directory + "/" + file;
+        if (!WriteBytesToFile(path, MakeTddd(object))) {
+            std::fprintf(stderr, "Cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,305 @@
+#include "TdddBuilder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+
+void IffBuilder::U8(std::uint32_t value) { bytes.push_back(std::uint8_t(value)); }
+
+void IffBuilder::U16(std::uint32_t value) {
+    U8(value >> 8);
+    U8(value);
+}
+
+void IffBuilder::U32(std::uint32_t value) {
+    U8(value >> 24);
+    U8(value >> 16);
+    U8(value >> 8);
+    U8(value);
+}
+
+void IffBuilder::Id(const char* id) { Bytes(id, 4); }
+
+void IffBuilder::Fract(double value) {
+    U32(std::uint32_t(std::int32_t(std::llround(value * 65536.0))));
+}
+
+void IffBuilder::Bytes(const void* data, std::size_t count) {
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), begin, begin + count);
+}
+
+void IffBuilder::Text(const std::string& text, bool terminate) {
+    Bytes(text.data(), text.size());
+    if (terminate) {
+        U8(0);
+    }
+}
+
+std::size_t IffBuilder::Begin(const char* id) {
+    Id(id);
+    std::size_t sizeField = bytes.size();
+    U32(0);
+    return sizeField;
+}
+
+void IffBuilder::End(std::size_t sizeField, bool countPad) {
+    std::size_t length = bytes.size() - sizeField - 4;
+    if (length % 2 == 1) {
+        U8(0);
+        if (countPad) {
+            ++length;
+        }
+    }
+    PatchU32(sizeField, std::uint32_t(length));
+}
+
+void IffBuilder::Chunk(const char* id, const std::vector<std::uint8_t>& body, bool countPad) {
+    std::size_t sizeField = Begin(id);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    End(sizeField, countPad);
+}
+
+void IffBuilder::PatchU32(std::size_t position, std::uint32_t value) {
+    bytes[position] = std::uint8_t(value >> 24);
+    bytes[position + 1] = std::uint8_t(value >> 16);
+    bytes[position + 2] = std::uint8_t(value >> 8);
+    bytes[position + 3] = std::uint8_t(value);
+}
+
+void IffBuilder::Truncate(std::size_t length) {
+    if (length < bytes.size()) {
+        bytes.resize(length);
+    }
+}
+
+void TdddObject::DeriveEdges() {
+    edges.clear();
+    faces.clear();
+    std::map<std::pair<int, int>, std::uint32_t> edgeOf;
+    for (std::size_t f = 0; f < triangles.size(); ++f) {
+        const auto& t = triangles[f];
+        std::array<std::uint32_t, 3> sides{};
+        for (int s = 0; s < 3; ++s) {
+            int from = t[s];
+            int to = t[(s + 1) % 3];
+            auto key = std::make_pair(std::min(from, to), std::max(from, to));
+            auto found = edgeOf.find(key);
+            if (found == edgeOf.end()) {
+                std::uint32_t index = std::uint32_t(edges.size());
+                bool reverse = edgeDirection == EdgeDirection::Reversed ||
+                               (edgeDirection == EdgeDirection::Alternating && index % 2 == 1);
+                edges.push_back(reverse ? std::array<std::uint32_t, 2>{std::uint32_t(to),
+                                                                       std::uint32_t(from)}
+                                        : std::array<std::uint32_t, 2>{std::uint32_t(from),
+                                                                       std::uint32_t(to)});
+                found = edgeOf.emplace(key, index).first;
+            }
+            sides[s] = found->second;
+        }
+        FaceEdgeOrder order = faceEdgeOrder;
+        if (order == FaceEdgeOrder::Mixed) {
+            order = FaceEdgeOrder(f % 3);
+        }
+        switch (order) {
+        case FaceEdgeOrder::Sides:
+        case FaceEdgeOrder::Mixed:
+            faces.push_back({sides[0], sides[1], sides[2]});
+            break;
+        case FaceEdgeOrder::Reversed:
+            faces.push_back({sides[2], sides[1], sides[0]});
+            break;
+        case FaceEdgeOrder::Rotated:
+            faces.push_back({sides[1], sides[2], sides[0]});
+            break;
+        }
+    }
+}
+
+namespace {
+
+void WriteColourList(IffBuilder& out, const char* id, const std::vector<std::uint32_t>& words) {
+    if (words.empty()) {
+        return;
+    }
+    std::size_t sizeField = out.Begin(id);
+    out.U16(std::uint32_t(words.size()));
+    for (std::uint32_t word : words) {
+        out.U8(word >> 16);
+        out.U8(word >> 8);
+        out.U8(word);
+    }
+    out.End(sizeField);
+}
+
+} // namespace
+
+void WriteDescription(IffBuilder& out, TdddObject object) {
+    if (object.edges.empty() && object.faces.empty() && !object.triangles.empty()) {
+        object.DeriveEdges();
+    }
+    std::size_t desc = out.Begin("DESC");
+    for (const auto& [id, body] : object.extraChunks) {
+        out.Chunk(id.c_str(), body);
+    }
+    if (!object.name.empty()) {
+        std::size_t name = out.Begin("NAME");
+        out.Text(object.name);
+        out.End(name);
+    }
+    std::size_t pnts = out.Begin("PNTS");
+    out.U16(std::uint32_t(object.points.size()));
+    for (const auto& p : object.points) {
+        out.Fract(p[0]);
+        out.Fract(p[1]);
+        out.Fract(p[2]);
+    }
+    out.End(pnts);
+    std::size_t edge = out.Begin("EDGE");
+    out.U16(std::uint32_t(object.edges.size()));
+    for (const auto& e : object.edges) {
+        out.U16(e[0]);
+        out.U16(e[1]);
+    }
+    out.End(edge);
+    std::size_t face = out.Begin("FACE");
+    out.U16(std::uint32_t(object.faces.size()));
+    for (const auto& f : object.faces) {
+        out.U16(f[0]);
+        out.U16(f[1]);
+        out.U16(f[2]);
+    }
+    out.End(face);
+    WriteColourList(out, "CLST", object.colours);
+    WriteColourList(out, "RLST", object.reflects);
+    WriteColourList(out, "TLST", object.transmits);
+    out.End(desc);
+}
+
+std::vector<std::uint8_t> MakeTddd(const TdddObject& object) {
+    return MakeForm("TDDD", [&](IffBuilder& out) {
+        std::size_t obj = out.Begin("OBJ ");
+        WriteDescription(out, object);
+        out.Chunk("TOBJ", {});
+        out.End(obj);
+    });
+}
+
+bool WriteBytesToFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::vector<std::uint8_t> ReadBytesFromFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return bytes;
+    }
+    std::uint8_t buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+TdddObject Cube(double size) {
+    TdddObject cube;
+    cube.name = "Cube";
+    for (int i = 0; i < 8; ++i) {
+        cube.points.push_back({(i & 1) ? size : 0.0, (i & 2) ? size : 0.0, (i & 4) ? size : 0.0});
+    }
+    // Two triangles per side, wound outward in the file's right-handed axes.
+    cube.triangles = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                      {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    return cube;
+}
+
+TdddObject Sphere(int level) {
+    TdddObject sphere;
+    sphere.name = "Sphere";
+    std::vector<std::array<double, 3>> p = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
+                                            {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<std::array<int, 3>> t = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
+                                         {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+    for (int l = 0; l < level; ++l) {
+        std::map<std::pair<int, int>, int> middle;
+        auto Middle = [&](int a, int b) {
+            auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            auto found = middle.find(key);
+            if (found != middle.end()) {
+                return found->second;
+            }
+            std::array<double, 3> m{};
+            double length = 0;
+            for (int k = 0; k < 3; ++k) {
+                m[k] = (p[a][k] + p[b][k]) / 2;
+                length += m[k] * m[k];
+            }
+            length = std::sqrt(length);
+            for (int k = 0; k < 3; ++k) {
+                m[k] /= length;
+            }
+            p.push_back(m);
+            middle.emplace(key, int(p.size()) - 1);
+            return int(p.size()) - 1;
+        };
+        std::vector<std::array<int, 3>> next;
+        for (const auto& f : t) {
+            int ab = Middle(f[0], f[1]), bc = Middle(f[1], f[2]), ca = Middle(f[2], f[0]);
+            next.push_back({f[0], ab, ca});
+            next.push_back({ab, f[1], bc});
+            next.push_back({ca, bc, f[2]});
+            next.push_back({ab, bc, ca});
+        }
+        t = std::move(next);
+    }
+    for (auto& point : p) {
+        for (double& c : point) {
+            c *= 100.0;
+        }
+    }
+    sphere.points = std::move(p);
+    sphere.triangles = std::move(t);
+    return sphere;
+}
+
+TdddObject Grid(int columns, int rows) {
+    TdddObject grid;
+    grid.name = "Grid";
+    for (int r = 0; r <= rows; ++r) {
+        for (int c = 0; c <= columns; ++c) {
+            grid.points.push_back({double(c), double(r), 0.0});
+        }
+    }
+    auto at = [&](int c, int r) { return r * (columns + 1) + c; };
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            grid.triangles.push_back({at(c, r), at(c + 1, r), at(c + 1, r + 1)});
+            grid.triangles.push_back({at(c, r), at(c + 1, r + 1), at(c, r + 1)});
+        }
+    }
+    return grid;
+}
+
+TdddObject SeparateTriangles(int count) {
+    TdddObject soup;
+    soup.name = "Separate";
+    for (int i = 0; i < count; ++i) {
+        double x = double(i % 256), y = double(i / 256);
+        int first = int(soup.points.size());
+        soup.points.push_back({x, y, 0.0});
+        soup.points.push_back({x + 0.5, y, 0.25});
+        soup.points.push_back({x, y + 0.5, 0.5});
+        soup.triangles.push_back({first, first + 1, first + 2});
+    }
+    return soup;
+}

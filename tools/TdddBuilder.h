@@ -1,0 +1,93 @@
+// Builds Imagine TDDD object files in memory for tests, samples, benchmarks and
+// the fuzzing corpus: from points and triangles (edges derived), with a choice
+// of edge directions and face edge orders, hierarchy, names, colour lists,
+// unknown chunks, odd sizes and deliberate corruption.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Big-endian IFF bytes with nested chunks.
+class IffBuilder {
+public:
+    std::vector<std::uint8_t> bytes;
+
+    void U8(std::uint32_t value);
+    void U16(std::uint32_t value);
+    void U32(std::uint32_t value);
+    void Id(const char* id); // four characters
+    // A 16.16 fixed-point FRACT, rounded to the nearest 1/65536.
+    void Fract(double value);
+    void Bytes(const void* data, std::size_t count);
+    void Text(const std::string& text, bool terminate = true);
+
+    // Writes the ID and a placeholder size; returns the size field's position.
+    std::size_t Begin(const char* id);
+    // Patches the size to the body length. An odd body gets a pad byte that the
+    // size does not count, unless countPad is set.
+    void End(std::size_t sizeField, bool countPad = false);
+    // A whole chunk with the given body.
+    void Chunk(const char* id, const std::vector<std::uint8_t>& body, bool countPad = false);
+    void PatchU32(std::size_t position, std::uint32_t value);
+    void Truncate(std::size_t length);
+};
+
+enum class EdgeDirection {
+    FirstSide,   // as the first face that uses the edge walks it
+    Reversed,    // against that face
+    Alternating, // even edges as FirstSide, odd edges reversed
+};
+
+enum class FaceEdgeOrder {
+    Sides,    // side 1, side 2, side 3
+    Reversed, // side 3, side 2, side 1
+    Rotated,  // side 2, side 3, side 1
+    Mixed,    // each face picks one of the above by its position
+};
+
+struct TdddObject {
+    std::string name = "Object"; // written as a NAME chunk unless empty
+    std::vector<std::array<double, 3>> points; // the file's a, b, c
+    std::vector<std::array<int, 3>> triangles; // point indices
+    EdgeDirection edgeDirection = EdgeDirection::FirstSide;
+    FaceEdgeOrder faceEdgeOrder = FaceEdgeOrder::Sides;
+    // Filled from the triangles by DeriveEdges unless set by hand.
+    std::vector<std::array<std::uint32_t, 2>> edges;
+    std::vector<std::array<std::uint32_t, 3>> faces;
+    // Colour words 0x00RRGGBB, written when not empty.
+    std::vector<std::uint32_t> colours, reflects, transmits;
+    // Extra chunks written first inside the description.
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> extraChunks;
+
+    // One edge record per unordered point pair, shared by the faces that use it.
+    void DeriveEdges();
+};
+
+// Writes a whole "DESC" chunk (deriving edges first when none were given).
+void WriteDescription(IffBuilder& out, TdddObject object);
+// FORM TDDD { OBJ { DESC, TOBJ } }.
+std::vector<std::uint8_t> MakeTddd(const TdddObject& object);
+// FORM TDDD around whatever body writes.
+template <typename Body> std::vector<std::uint8_t> MakeForm(const char* type, Body body) {
+    IffBuilder out;
+    std::size_t form = out.Begin("FORM");
+    out.Id(type);
+    body(out);
+    out.End(form);
+    return out.bytes;
+}
+
+bool WriteBytesToFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ReadBytesFromFile(const std::string& path);
+
+// Shapes used by samples and benchmarks, in file coordinates.
+TdddObject Cube(double size);
+// A sphere of 8 × 4^level triangles, subdivided from an octahedron.
+TdddObject Sphere(int level);
+// A flat grid of columns × rows squares, each split into two triangles.
+TdddObject Grid(int columns, int rows);
+// count separate triangles, no two sharing a point.
+TdddObject SeparateTriangles(int count);
