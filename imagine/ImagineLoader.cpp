@@ -26,6 +26,7 @@ bool ImagineLoader::MoreChunks() const {
 
 Object* ImagineLoader::Load(const char* fileName) {
     root = nullptr;
+    overrunBytes = 0;
     if (OpenForm(fileName) != FourCC("TDDD")) {
         SetError("Bad file");
         return nullptr;
@@ -122,14 +123,23 @@ Object* ImagineLoader::ReadDescription(Object* parent) {
 }
 
 void ImagineLoader::FinishChunk() {
+    // Readers consume at most 2 + 65,535 × 12 bytes, so these differences are small.
+    std::uint32_t consumed = std::uint32_t(chunkSize) - std::uint32_t(chunkBytes);
+    std::uint32_t overrun = 0;
     if (chunkSize >= 0) {
+        overrun = chunkBytes < 0 ? std::uint32_t(0) - std::uint32_t(chunkBytes) : 0;
         SkipRest();
+    } else {
+        // A size of 2^31 or more puts the chunk's end before its start; going
+        // back there would read the same headers again without end.
+        overrun = consumed;
+        Skip(WrapSubtract(0, consumed));
+    }
+    if (overrun > OverrunLimit - overrunBytes) {
+        SetError("Chunk counts run far past the ends of their chunks");
         return;
     }
-    // A size of 2^31 or more puts the chunk's end before its start; going back
-    // there would read the same headers again without end.
-    std::int32_t consumed = WrapSubtract(chunkSize, std::uint32_t(chunkBytes));
-    Skip(WrapSubtract(0, std::uint32_t(consumed)));
+    overrunBytes += overrun;
 }
 
 void ImagineLoader::CheckIndices(const Object& object) {

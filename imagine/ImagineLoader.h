@@ -17,6 +17,8 @@ public:
     ValueStack<Object*> parentStack;
     // Rounded size of the chunk that a chunk reader is reading.
     std::int32_t chunkSize = 0;
+    // Bytes that chunk readers have read beyond the ends of their chunks.
+    std::uint32_t overrunBytes = 0;
 
     ImagineLoader() = default;
     ~ImagineLoader();
@@ -33,6 +35,11 @@ public:
     // Ends a chunk reader: moves to the end of the chunk body, forwards or
     // backwards, but never back before the body's start.
     void FinishChunk();
+
+    // A count larger than its chunk reads on into the bytes that follow; one
+    // such chunk is a damaged file worth converting, but a file that does it
+    // again and again would make loading cost its chunk count times 65,535.
+    static constexpr std::uint32_t OverrunLimit = 2u << 20;
 
 private:
     // Top-level objects replaced as root. They stay alive until Load ends,

@@ -56,7 +56,36 @@ void List::DestroyElements() {
     }
 }
 
+void List::SpliceAfter(Link* position, List& other) {
+    if (other.IsEmpty()) {
+        return;
+    }
+    Link* first = other.headSentinel.next;
+    Link* last = other.endSentinel.prev;
+    Link* following = position->next;
+    position->next = first;
+    first->prev = position;
+    last->next = following;
+    following->prev = last;
+    other.headSentinel.next = &other.endSentinel;
+    other.endSentinel.prev = &other.headSentinel;
+}
+
 void List::Dump(std::int32_t indent) { DumpAddress(indent, "List at %08lx\n", this); }
+
+Tree::~Tree() {
+    // A file can nest descriptions a hundred thousand deep. Every grandchild is
+    // hoisted into this tree's own children, right after its parent, so that
+    // destroying the children never recurses more than one level.
+    for (Link* link = children.First(); link->next != nullptr; link = link->next) {
+        Tree* child = static_cast<Tree*>(static_cast<Node*>(link));
+        for (Link* grandchild = child->children.First(); grandchild->next != nullptr;
+             grandchild = grandchild->next) {
+            static_cast<Tree*>(static_cast<Node*>(grandchild))->parent = this;
+        }
+        children.SpliceAfter(link, child->children);
+    }
+}
 
 void Tree::Dump(std::int32_t indent) { DumpAddress(indent, "Tree at %08lx\n", this); }
 

@@ -54,6 +54,8 @@ public:
     void DestroyElements();
     // Appends node, which must be in no list.
     void Append(Node* node) { node->InsertAfter(endSentinel.prev); }
+    // Moves every element of other, in order, to follow position in this list.
+    void SpliceAfter(Link* position, List& other);
 
     Link* First() const { return headSentinel.next; }
     bool IsEmpty() const { return headSentinel.next == &endSentinel; }
@@ -64,8 +66,8 @@ public:
     Tree* parent = nullptr;
     List children; // owns the child trees, in the order they were added
 
-    // Destroys every child (first added first), then unlinks from the parent.
-    ~Tree() override = default;
+    // Destroys every descendant, then unlinks from the parent.
+    ~Tree() override;
     void Dump(std::int32_t indent) override;
 };
 

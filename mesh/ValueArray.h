@@ -5,7 +5,6 @@
 #include "system/System.h"
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 template <typename T> class ValueArray {
@@ -30,14 +29,10 @@ public:
         if (newCount > UINT32_MAX / sizeof(T)) {
             return 0;
         }
-        T* block = static_cast<T*>(AllocateBlock(newCount * sizeof(T)));
+        T* block = static_cast<T*>(ResizeBlock(items, newCount * sizeof(T)));
         if (block == nullptr) {
             return 0;
         }
-        if (count > 0) {
-            std::memcpy(block, items, std::size_t(count) * sizeof(T));
-        }
-        ReleaseBlock(items);
         items = block;
         count = std::int32_t(newCount);
         return 1;

@@ -44,6 +44,26 @@ void ReleaseBlock(void* block) {
     std::free(block);
 }
 
+void* ResizeBlock(void* block, std::uint32_t size) {
+    if (block == nullptr) {
+        return AllocateBlock(size);
+    }
+    std::uint64_t oldHeld = malloc_usable_size(block);
+    std::uint64_t others = inUse - oldHeld;
+    if (size > budget || others > budget - size) {
+        return nullptr;
+    }
+    // realloc extends in place or remaps pages where it can, so a stack that
+    // grows by a fixed step does not copy itself on every step.
+    void* resized = std::realloc(block, size == 0 ? 1 : size);
+    if (resized == nullptr) {
+        return nullptr;
+    }
+    std::uint64_t held = malloc_usable_size(resized);
+    inUse = others + held;
+    return resized;
+}
+
 void SetMemoryBudget(std::uint64_t bytes) { budget = bytes; }
 std::uint64_t MemoryBudget() { return budget; }
 std::uint64_t MemoryInUse() { return inUse; }

@@ -18,6 +18,10 @@ void StartUp();
 void* AllocateBlock(std::uint32_t size);
 // Returns a block from AllocateBlock; none is ignored.
 void ReleaseBlock(void* block);
+// The block grown or shrunk to size, its contents kept up to the smaller size;
+// it may move. None when that would go over the budget, and block is then
+// untouched. A block of none is allocated afresh.
+void* ResizeBlock(void* block, std::uint32_t size);
 
 // The budget that AllocateBlock draws on: 1 GiB unless code sets another.
 // It bounds what any input file can make the process allocate.

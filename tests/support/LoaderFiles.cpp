@@ -1,0 +1,130 @@
+#include "support/LoaderFiles.h"
+
+#include "imagine/ImagineLoader.h"
+#include "mesh/PolyFace.h"
+#include "system/System.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string UniquePath(const char* stem) {
+    static std::atomic<int> serial{0};
+    return testing::TempDir() + "quadwise_" + stem + "_" + std::to_string(::getpid()) + "_" +
+           std::to_string(serial++) + ".tddd";
+}
+
+Loaded RunLoad(ImagineLoader& loader, const char* path) {
+    loader.createObject = CreatePolyFace;
+    Loaded loaded;
+    loaded.root.reset(loader.Load(path));
+    loaded.error = loader.error;
+    return loaded;
+}
+
+} // namespace
+
+LoaderFile::LoaderFile(const std::vector<std::uint8_t>& bytes) : path(UniquePath("loader")) {
+    if (!WriteBytesToFile(path, bytes)) {
+        ADD_FAILURE() << "cannot write " << path;
+    }
+}
+
+LoaderFile::~LoaderFile() { std::remove(path.c_str()); }
+
+std::string MissingFilePath() {
+    std::string path = UniquePath("missing");
+    std::remove(path.c_str());
+    return path;
+}
+
+Loaded LoadPath(const char* path) {
+    ImagineLoader loader;
+    return RunLoad(loader, path);
+}
+
+Loaded LoadBytes(const std::vector<std::uint8_t>& bytes) {
+    LoaderFile file(bytes);
+    return LoadPath(file.Path());
+}
+
+bool LoadBytesWithin(const std::vector<std::uint8_t>& bytes, int seconds, Loaded& loaded) {
+    // The file and the loader must outlive a thread that never returns.
+    auto* file = new LoaderFile(bytes);
+    auto* loader = new ImagineLoader;
+    std::promise<Loaded> promise;
+    std::future<Loaded> result = promise.get_future();
+    std::thread worker([file, loader, promise = std::move(promise)]() mutable {
+        promise.set_value(RunLoad(*loader, file->Path()));
+    });
+    if (result.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+        worker.detach();
+        return false;
+    }
+    worker.join();
+    loaded = result.get();
+    delete loader;
+    delete file;
+    return true;
+}
+
+std::vector<Object*> ChildrenOf(const Object& object) {
+    std::vector<Object*> children;
+    for (Link* link = object.children.First(); link->next != nullptr; link = link->next) {
+        children.push_back(static_cast<Object*>(static_cast<Node*>(link)));
+    }
+    return children;
+}
+
+void NameChunk(IffBuilder& out, const std::string& name) {
+    std::size_t size = out.Begin("NAME");
+    out.Text(name);
+    out.End(size);
+}
+
+void PointsChunk(IffBuilder& out, const std::vector<Point3>& points) {
+    std::size_t size = out.Begin("PNTS");
+    out.U16(std::uint32_t(points.size()));
+    for (const Point3& point : points) {
+        out.Fract(point[0]);
+        out.Fract(point[1]);
+        out.Fract(point[2]);
+    }
+    out.End(size);
+}
+
+void EdgesChunk(IffBuilder& out, const std::vector<EdgePair>& edges) {
+    std::size_t size = out.Begin("EDGE");
+    out.U16(std::uint32_t(edges.size()));
+    for (const EdgePair& edge : edges) {
+        out.U16(edge[0]);
+        out.U16(edge[1]);
+    }
+    out.End(size);
+}
+
+void FacesChunk(IffBuilder& out, const std::vector<FaceTriple>& faces) {
+    std::size_t size = out.Begin("FACE");
+    out.U16(std::uint32_t(faces.size()));
+    for (const FaceTriple& face : faces) {
+        out.U16(face[0]);
+        out.U16(face[1]);
+        out.U16(face[2]);
+    }
+    out.End(size);
+}
+
+void CountOnlyChunk(IffBuilder& out, const char* id, std::uint32_t count) {
+    std::size_t size = out.Begin(id);
+    out.U16(count);
+    out.End(size);
+}
+
+BudgetGuard::~BudgetGuard() { SetMemoryBudget(DefaultMemoryBudget); }
