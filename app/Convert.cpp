@@ -38,7 +38,8 @@ int Convert(const char* inputName, const char* outputName, const char* surfacePr
 int RunCommandLine(int argumentCount, const char* const* arguments) {
     PutLineTo(stderr, "Quadwise version 1.0");
     PutLineTo(stderr, "Converts Imagine TDDD objects into LightWave LWOB objects,");
-    PutLineTo(stderr, "with consistent winding, outward faces and coplanar triangles joined into quads.");
+    PutLineTo(stderr,
+              "with consistent winding, outward faces and coplanar triangles joined into quads.");
     if (argumentCount == 3) {
         return Convert(arguments[1], arguments[2], nullptr);
     }

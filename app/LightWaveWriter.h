@@ -6,10 +6,10 @@
 #include "mesh/PolyFace.h"
 
 class LightWaveWriter : public IffStream {
-public:
+  public:
     const char* surfacePrefix; // borrowed for the writer's lifetime
-    int created = 0;  // the output file was created
-    int complete = 0; // every stage ran and every byte reached the file
+    int created = 0;           // the output file was created
+    int complete = 0;          // every stage ran and every byte reached the file
 
     // Creates the file, runs the stages, writes SRFS, PNTS and POLS if they
     // succeeded, and finishes the FORM. The object is changed in place.

@@ -46,7 +46,9 @@ void IffStream::Skip(std::int32_t count) {
     FileSeek(file, count);
 }
 
-void IffStream::SkipRest() { Skip(chunkBytes); }
+void IffStream::SkipRest() {
+    Skip(chunkBytes);
+}
 
 int IffStream::ReadByte() {
     chunkBytes = WrapSubtract(chunkBytes, 1);
@@ -78,4 +80,6 @@ std::int32_t IffStream::ReadBytes(void* buffer, std::int32_t count) {
     return std::int32_t(FileRead(file, buffer, std::size_t(count)));
 }
 
-int IffStream::AtEnd() const { return file == nullptr || FileAtEnd(file); }
+int IffStream::AtEnd() const {
+    return file == nullptr || FileAtEnd(file);
+}

@@ -29,4 +29,6 @@ int IffStream::PushLevel(std::int32_t enclosing) {
     return 0;
 }
 
-std::int32_t IffStream::PopLevel() { return chunkStack.Pop(); }
+std::int32_t IffStream::PopLevel() {
+    return chunkStack.Pop();
+}

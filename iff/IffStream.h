@@ -16,7 +16,7 @@ constexpr std::uint32_t FourCC(const char (&id)[5]) {
 }
 
 class IffStream {
-public:
+  public:
     ValueStack<std::int32_t> chunkStack; // counters of the enclosing levels
     FileHandle file = nullptr;
     const char* error = nullptr; // the first recorded failure wins
@@ -76,7 +76,7 @@ public:
     // reached the file; 0 after any write, seek or close failure.
     int FinishForm();
 
-private:
+  private:
     void NoteWriteFailure();
     void SeekForWriting(std::int32_t offset);
     // Saves the enclosing counter; records "Out of memory" when the stack cannot grow.
@@ -85,7 +85,9 @@ private:
 };
 
 // Size rounded up to even in unsigned 32-bit arithmetic: 0xFFFFFFFF gives 0.
-constexpr std::uint32_t RoundUpEven(std::uint32_t size) { return (size + 1) & ~std::uint32_t(1); }
+constexpr std::uint32_t RoundUpEven(std::uint32_t size) {
+    return (size + 1) & ~std::uint32_t(1);
+}
 
 // a - b and a + b on wrapping signed 32-bit counters.
 constexpr std::int32_t WrapSubtract(std::int32_t a, std::uint32_t b) {

@@ -117,8 +117,7 @@ void ReadFaces(ImagineLoader& loader, Object& object) {
                 std::int32_t a = std::int32_t(loader.ReadU16());
                 std::int32_t b = std::int32_t(loader.ReadU16());
                 std::int32_t c = std::int32_t(loader.ReadU16());
-                if (a >= object.edges.count || b >= object.edges.count ||
-                    c >= object.edges.count) {
+                if (a >= object.edges.count || b >= object.edges.count || c >= object.edges.count) {
                     loader.SetError("Bad edge index in FACE");
                     break;
                 }

@@ -16,7 +16,9 @@ void ImagineLoader::SetError(const char* text) {
     root = nullptr;
 }
 
-void ImagineLoader::ReleaseReplacedRoots() { replacedRoots.DestroyElements(); }
+void ImagineLoader::ReleaseReplacedRoots() {
+    replacedRoots.DestroyElements();
+}
 
 bool ImagineLoader::MoreChunks() const {
     // Past the end of the file every header reads as an empty chunk of ID

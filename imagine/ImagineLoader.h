@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class ImagineLoader : public IffStream {
-public:
+  public:
     // Creates one empty object with no parent, or none when memory runs out.
     Object* (*createObject)() = nullptr;
     Object* root = nullptr; // owned by the loader until Load returns it
@@ -41,7 +41,7 @@ public:
     // again and again would make loading cost its chunk count times 65,535.
     static constexpr std::uint32_t OverrunLimit = 2u << 20;
 
-private:
+  private:
     // Top-level objects replaced as root. They stay alive until Load ends,
     // since parentStack may still name them.
     List replacedRoots;

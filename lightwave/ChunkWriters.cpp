@@ -2,8 +2,8 @@
 
 #include "system/Console.h"
 
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 

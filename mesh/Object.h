@@ -35,7 +35,7 @@ struct IndexedFace {
 constexpr int ObjectNameSize = 32;
 
 class Object : public Tree {
-public:
+  public:
     Axis axis;
     char name[ObjectNameSize]; // at most 31 characters, zero-terminated
     RecordArray<Vector> points;

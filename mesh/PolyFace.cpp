@@ -23,4 +23,6 @@ void PolyFace::Dump(std::int32_t indent) {
     }
 }
 
-Object* CreatePolyFace() { return new PolyFace; }
+Object* CreatePolyFace() {
+    return new PolyFace;
+}

@@ -49,7 +49,7 @@ struct Face {
 enum MeshClass : std::int32_t { ClosedVolume = 0, OpenSurface = 1, Ambiguous = 2 };
 
 class PolyFace : public Object {
-public:
+  public:
     std::int32_t surface = 0;
     std::int32_t partCount = 0;
     RecordArray<Point> pointTable;

@@ -11,7 +11,7 @@
 template <typename T> class RecordArray {
     static_assert(std::is_trivially_destructible_v<T>, "records are released as raw storage");
 
-public:
+  public:
     T** items = nullptr;
     std::int32_t count = 0;
 

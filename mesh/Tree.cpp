@@ -9,9 +9,13 @@ void* Node::operator new(std::size_t size) noexcept {
     return size > UINT32_MAX ? nullptr : AllocateBlock(std::uint32_t(size));
 }
 
-void Node::operator delete(void* block) noexcept { ReleaseBlock(block); }
+void Node::operator delete(void* block) noexcept {
+    ReleaseBlock(block);
+}
 
-Node::~Node() { Remove(); }
+Node::~Node() {
+    Remove();
+}
 
 void Node::Remove() {
     if (next != nullptr && prev != nullptr) {
@@ -38,14 +42,18 @@ static void DumpAddress(std::int32_t indent, const char* format, const void* add
     Print(format, static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(address)));
 }
 
-void Node::Dump(std::int32_t indent) { DumpAddress(indent, "Node at %08lx\n", this); }
+void Node::Dump(std::int32_t indent) {
+    DumpAddress(indent, "Node at %08lx\n", this);
+}
 
 List::List() {
     headSentinel.next = &endSentinel;
     endSentinel.prev = &headSentinel;
 }
 
-List::~List() { DestroyElements(); }
+List::~List() {
+    DestroyElements();
+}
 
 void List::DestroyElements() {
     Link* link = headSentinel.next;
@@ -71,7 +79,9 @@ void List::SpliceAfter(Link* position, List& other) {
     other.endSentinel.prev = &other.headSentinel;
 }
 
-void List::Dump(std::int32_t indent) { DumpAddress(indent, "List at %08lx\n", this); }
+void List::Dump(std::int32_t indent) {
+    DumpAddress(indent, "List at %08lx\n", this);
+}
 
 Tree::~Tree() {
     // A file can nest descriptions a hundred thousand deep. Every grandchild is
@@ -87,7 +97,9 @@ Tree::~Tree() {
     }
 }
 
-void Tree::Dump(std::int32_t indent) { DumpAddress(indent, "Tree at %08lx\n", this); }
+void Tree::Dump(std::int32_t indent) {
+    DumpAddress(indent, "Tree at %08lx\n", this);
+}
 
 void AddChild(Tree* parent, Tree* child) {
     parent->children.Append(child);

@@ -13,7 +13,7 @@ struct Link {
 };
 
 class Node : public Link {
-public:
+  public:
     Node() = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -36,7 +36,7 @@ public:
 void DumpIndent(std::int32_t indent);
 
 class List {
-public:
+  public:
     // headSentinel.next is the first element, endSentinel.prev the last; in an
     // empty list they point at each other. The walk ends at the link whose next
     // is none, the end sentinel.
@@ -62,7 +62,7 @@ public:
 };
 
 class Tree : public Node {
-public:
+  public:
     Tree* parent = nullptr;
     List children; // owns the child trees, in the order they were added
 

@@ -10,7 +10,7 @@
 template <typename T> class ValueArray {
     static_assert(std::is_trivially_copyable_v<T>, "slots are copied as raw bytes");
 
-public:
+  public:
     T* items = nullptr;
     std::int32_t count = 0;
 

@@ -4,7 +4,7 @@
 #include "mesh/ValueArray.h"
 
 template <typename T> class ValueStack {
-public:
+  public:
     static constexpr std::int32_t GrowthStep = 64;
 
     ValueArray<T> slots;  // slots.count is the capacity

@@ -49,7 +49,9 @@ void AddSideBends(float& sum, const Face* face) {
     sum = float(double(sum) + double(SideBend(face, face->p2, face->p0)));
 }
 
-bool FacesForward(float sum) { return !(0.0f > sum); }
+bool FacesForward(float sum) {
+    return !(0.0f > sum);
+}
 
 void Flip(Face* face) {
     Point* first = face->p0;

@@ -38,6 +38,10 @@ void Print(const char* format, ...) {
     va_end(arguments);
 }
 
-void PutLineTo(std::FILE* stream, const char* text) { PrintTo(stream, "%s\n", text); }
+void PutLineTo(std::FILE* stream, const char* text) {
+    PrintTo(stream, "%s\n", text);
+}
 
-void PutLine(const char* text) { Print("%s\n", text); }
+void PutLine(const char* text) {
+    Print("%s\n", text);
+}

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#define QUADWISE_PRINTF(formatIndex, firstArgument)                                               \
+#define QUADWISE_PRINTF(formatIndex, firstArgument)                                                \
     __attribute__((format(printf, formatIndex, firstArgument)))
 
 // Bytes before the terminating zero.

@@ -64,9 +64,15 @@ void* ResizeBlock(void* block, std::uint32_t size) {
     return resized;
 }
 
-void SetMemoryBudget(std::uint64_t bytes) { budget = bytes; }
-std::uint64_t MemoryBudget() { return budget; }
-std::uint64_t MemoryInUse() { return inUse; }
+void SetMemoryBudget(std::uint64_t bytes) {
+    budget = bytes;
+}
+std::uint64_t MemoryBudget() {
+    return budget;
+}
+std::uint64_t MemoryInUse() {
+    return inUse;
+}
 
 void FormatText(char* buffer, std::size_t bufferSize, const char* format, std::va_list arguments) {
     if (bufferSize == 0) {
@@ -77,9 +83,13 @@ void FormatText(char* buffer, std::size_t bufferSize, const char* format, std::v
     }
 }
 
-void Terminate(int status) { std::exit(status); }
+void Terminate(int status) {
+    std::exit(status);
+}
 
-FileHandle FileOpen(const char* name, const char* mode) { return std::fopen(name, mode); }
+FileHandle FileOpen(const char* name, const char* mode) {
+    return std::fopen(name, mode);
+}
 
 int FileClose(FileHandle file) {
     int failed = std::ferror(file);
@@ -99,8 +109,12 @@ std::size_t FileWrite(FileHandle file, const void* buffer, std::size_t count) {
     return count == 0 ? 0 : std::fwrite(buffer, 1, count, file);
 }
 
-int FileHasError(FileHandle file) { return std::ferror(file) ? 1 : 0; }
-int FileAtEnd(FileHandle file) { return std::feof(file) ? 1 : 0; }
+int FileHasError(FileHandle file) {
+    return std::ferror(file) ? 1 : 0;
+}
+int FileAtEnd(FileHandle file) {
+    return std::feof(file) ? 1 : 0;
+}
 
 int FileGetByte(FileHandle file) {
     int c = getc_unlocked(file);
@@ -121,7 +135,9 @@ std::uint32_t FileGetU32(FileHandle file) {
     return value;
 }
 
-void FilePutByte(FileHandle file, std::uint32_t value) { putc_unlocked(int(value & 0xFF), file); }
+void FilePutByte(FileHandle file, std::uint32_t value) {
+    putc_unlocked(int(value & 0xFF), file);
+}
 
 void FilePutU16(FileHandle file, std::uint32_t value) {
     FilePutByte(file, value >> 8);
@@ -135,4 +151,6 @@ void FilePutU32(FileHandle file, std::uint32_t value) {
     FilePutByte(file, value);
 }
 
-float SquareRoot(float value) { return float(std::sqrt(double(value))); }
+float SquareRoot(float value) {
+    return float(std::sqrt(double(value)));
+}

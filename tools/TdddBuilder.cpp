@@ -6,7 +6,9 @@
 #include <map>
 #include <utility>
 
-void IffBuilder::U8(std::uint32_t value) { bytes.push_back(std::uint8_t(value)); }
+void IffBuilder::U8(std::uint32_t value) {
+    bytes.push_back(std::uint8_t(value));
+}
 
 void IffBuilder::U16(std::uint32_t value) {
     U8(value >> 8);
@@ -20,7 +22,9 @@ void IffBuilder::U32(std::uint32_t value) {
     U8(value);
 }
 
-void IffBuilder::Id(const char* id) { Bytes(id, 4); }
+void IffBuilder::Id(const char* id) {
+    Bytes(id, 4);
+}
 
 void IffBuilder::Fract(double value) {
     U32(std::uint32_t(std::int32_t(std::llround(value * 65536.0))));
@@ -91,10 +95,9 @@ void TdddObject::DeriveEdges() {
                 std::uint32_t index = std::uint32_t(edges.size());
                 bool reverse = edgeDirection == EdgeDirection::Reversed ||
                                (edgeDirection == EdgeDirection::Alternating && index % 2 == 1);
-                edges.push_back(reverse ? std::array<std::uint32_t, 2>{std::uint32_t(to),
-                                                                       std::uint32_t(from)}
-                                        : std::array<std::uint32_t, 2>{std::uint32_t(from),
-                                                                       std::uint32_t(to)});
+                edges.push_back(
+                    reverse ? std::array<std::uint32_t, 2>{std::uint32_t(to), std::uint32_t(from)}
+                            : std::array<std::uint32_t, 2>{std::uint32_t(from), std::uint32_t(to)});
                 found = edgeOf.emplace(key, index).first;
             }
             sides[s] = found->second;
@@ -226,8 +229,8 @@ TdddObject Cube(double size) {
 TdddObject Sphere(int level) {
     TdddObject sphere;
     sphere.name = "Sphere";
-    std::vector<std::array<double, 3>> p = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
-                                            {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<std::array<double, 3>> p = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                            {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     std::vector<std::array<int, 3>> t = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
                                          {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
     for (int l = 0; l < level; ++l) {

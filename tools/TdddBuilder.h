@@ -12,7 +12,7 @@
 
 // Big-endian IFF bytes with nested chunks.
 class IffBuilder {
-public:
+  public:
     std::vector<std::uint8_t> bytes;
 
     void U8(std::uint32_t value);
@@ -49,7 +49,7 @@ enum class FaceEdgeOrder {
 };
 
 struct TdddObject {
-    std::string name = "Object"; // written as a NAME chunk unless empty
+    std::string name = "Object";               // written as a NAME chunk unless empty
     std::vector<std::array<double, 3>> points; // the file's a, b, c
     std::vector<std::array<int, 3>> triangles; // point indices
     EdgeDirection edgeDirection = EdgeDirection::FirstSide;
