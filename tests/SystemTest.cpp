@@ -1,7 +1,7 @@
 // The system layer: big-endian integers on files, the all-ones values at end of
 // file that the chunk walks rely on, the square root and the memory budget.
-#include "support/TempFile.h"
 #include "system/System.h"
+#include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
@@ -170,5 +170,40 @@ TEST(SystemMemory, DefaultBudgetRefusesARequestLargerThanItself) {
     const std::uint64_t start = MemoryInUse();
     EXPECT_EQ(AllocateBlock(0xFFFFFFFFu), nullptr);
     EXPECT_EQ(AllocateBlock(std::uint32_t(DefaultMemoryBudget) + 1), nullptr);
+    EXPECT_EQ(MemoryInUse(), start);
+}
+
+TEST(SystemMemory, ResizeBlockKeepsContentsAndRefusesToGoOverBudget) {
+    BudgetGuard guard;
+    const std::uint64_t start = MemoryInUse();
+    auto* block = static_cast<std::uint8_t*>(ResizeBlock(nullptr, 16));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 16; ++i) {
+        block[i] = std::uint8_t(i + 1);
+    }
+    const std::uint64_t heldSmall = MemoryInUse() - start;
+
+    // Only what the block already holds is left under the budget: growing fails
+    // and the block stays as it was.
+    SetMemoryBudget(MemoryInUse());
+    EXPECT_EQ(ResizeBlock(block, 4096), nullptr);
+    EXPECT_EQ(MemoryInUse(), start + heldSmall);
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(block[i], i + 1);
+    }
+
+    SetMemoryBudget(DefaultMemoryBudget);
+    auto* grown = static_cast<std::uint8_t*>(ResizeBlock(block, 4096));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_GE(MemoryInUse() - start, 4096u);
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(grown[i], i + 1);
+    }
+    // The budget counts the block once, at its new size, whether or not it moved.
+    auto* shrunk = static_cast<std::uint8_t*>(ResizeBlock(grown, 8));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_LT(MemoryInUse() - start, 4096u);
+    EXPECT_EQ(shrunk[7], 8);
+    ReleaseBlock(shrunk);
     EXPECT_EQ(MemoryInUse(), start);
 }

@@ -32,12 +32,24 @@ Loaded RunLoad(ImagineLoader& loader, const char* path) {
 } // namespace
 
 LoaderFile::LoaderFile(const std::vector<std::uint8_t>& bytes) : path(UniquePath("loader")) {
-    if (!WriteBytesToFile(path, bytes)) {
+    // Written here rather than by WriteBytesToFile, which hands fwrite the null
+    // data pointer of an empty vector.
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file != nullptr;
+    if (written && !bytes.empty()) {
+        written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    if (file != nullptr && std::fclose(file) != 0) {
+        written = false;
+    }
+    if (!written) {
         ADD_FAILURE() << "cannot write " << path;
     }
 }
 
-LoaderFile::~LoaderFile() { std::remove(path.c_str()); }
+LoaderFile::~LoaderFile() {
+    std::remove(path.c_str());
+}
 
 std::string MissingFilePath() {
     std::string path = UniquePath("missing");
@@ -127,4 +139,6 @@ void CountOnlyChunk(IffBuilder& out, const char* id, std::uint32_t count) {
     out.End(size);
 }
 
-BudgetGuard::~BudgetGuard() { SetMemoryBudget(DefaultMemoryBudget); }
+BudgetGuard::~BudgetGuard() {
+    SetMemoryBudget(DefaultMemoryBudget);
+}

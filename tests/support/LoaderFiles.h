@@ -15,7 +15,7 @@
 
 // A file holding the given bytes, removed when this goes out of scope.
 class LoaderFile {
-public:
+  public:
     explicit LoaderFile(const std::vector<std::uint8_t>& bytes);
     ~LoaderFile();
     LoaderFile(const LoaderFile&) = delete;
@@ -23,7 +23,7 @@ public:
 
     const char* Path() const { return path.c_str(); }
 
-private:
+  private:
     std::string path;
 };
 
@@ -80,7 +80,7 @@ template <typename Body> std::vector<std::uint8_t> OneDescription(Body body) {
 
 // Keeps the memory budget that a test sets until the test ends, however it ends.
 class BudgetGuard {
-public:
+  public:
     BudgetGuard() = default;
     ~BudgetGuard();
     BudgetGuard(const BudgetGuard&) = delete;

@@ -29,7 +29,9 @@ TempFile::TempFile(const std::string& suffix) {
     path = name;
 }
 
-TempFile::~TempFile() { std::remove(path.c_str()); }
+TempFile::~TempFile() {
+    std::remove(path.c_str());
+}
 
 TempDirectory::TempDirectory() {
     std::string name = TemplateIn("");

@@ -14,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A new empty file with a unique name in the system's temporary directory; the
 // name ends with suffix. The file is removed by the destructor.
 class TempFile {
-public:
+  public:
     explicit TempFile(const std::string& suffix = "");
     ~TempFile();
     TempFile(const TempFile&) = delete;
@@ -23,14 +23,14 @@ public:
     const std::string& Path() const { return path; }
     const char* CPath() const { return path.c_str(); }
 
-private:
+  private:
     std::string path;
 };
 
 // A new empty directory with a unique name; removed with all its contents by
 // the destructor.
 class TempDirectory {
-public:
+  public:
     TempDirectory();
     ~TempDirectory();
     TempDirectory(const TempDirectory&) = delete;
@@ -40,7 +40,7 @@ public:
     // The path of name inside the directory (nothing is created).
     std::string Join(const std::string& name) const { return path + "/" + name; }
 
-private:
+  private:
     std::string path;
 };
 

@@ -1,0 +1,38 @@
+// Runs a program as a child process and keeps what it printed on each stream,
+// so that tests can compare standard output, standard error and the exit status
+// separately; and a scratch directory for the files such a run reads and writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+    std::string standardOutput;
+    std::string standardError;
+    // The exit status, or -1 when the program did not exit normally (a signal,
+    // or it could not be started).
+    int exitStatus = -1;
+    int signal = 0; // the signal that ended it, 0 if none
+};
+
+// Runs program with the given arguments (not including argv[0]), with standard
+// input closed off to /dev/null.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+// A fresh directory under the test temporary directory, removed with its files
+// (one level deep) when the object goes.
+class ScratchDirectory {
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+
+  private:
+    std::string path;
+};
+
+bool FileExists(const std::string& path);
