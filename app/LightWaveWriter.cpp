@@ -11,7 +11,15 @@ LightWaveWriter::LightWaveWriter(const char* outputName, PolyFace& object,
     }
     created = 1;
     int processed = Process(object);
+    // The chunk stack is the one thing writing allocates. Taking it before the
+    // first chunk makes running out of memory stop like a stage, with the
+    // empty FORM, instead of breaking off a chunk half written.
+    if (processed && !chunkStack.Push(0)) {
+        PutLine("Out of memory");
+        processed = 0;
+    }
     if (processed) {
+        chunkStack.Pop();
         WriteChunks(object);
     }
     // A stopped stage still leaves a valid, empty FORM behind.

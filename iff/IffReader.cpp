@@ -50,28 +50,6 @@ void IffStream::SkipRest() {
     Skip(chunkBytes);
 }
 
-int IffStream::ReadByte() {
-    chunkBytes = WrapSubtract(chunkBytes, 1);
-    return FileGetByte(file);
-}
-
-std::uint32_t IffStream::ReadU16() {
-    chunkBytes = WrapSubtract(chunkBytes, 2);
-    return FileGetU16(file);
-}
-
-std::uint32_t IffStream::ReadU32() {
-    chunkBytes = WrapSubtract(chunkBytes, 4);
-    return FileGetU32(file);
-}
-
-float IffStream::ReadFract() {
-    chunkBytes = WrapSubtract(chunkBytes, 4);
-    std::int32_t fixed = std::int32_t(FileGetU32(file));
-    // Exact in double; one rounding to single precision.
-    return float(double(fixed) * 1.52587890625e-05);
-}
-
 std::int32_t IffStream::ReadBytes(void* buffer, std::int32_t count) {
     chunkBytes = WrapSubtract(chunkBytes, std::uint32_t(count));
     if (count <= 0) {

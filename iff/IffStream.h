@@ -96,3 +96,38 @@ constexpr std::int32_t WrapSubtract(std::int32_t a, std::uint32_t b) {
 constexpr std::int32_t WrapAdd(std::int32_t a, std::uint32_t b) {
     return std::int32_t(std::uint32_t(a) + b);
 }
+
+// The scalar reads and writes run for every value of every point, edge and
+// face; they are defined here to be inlined.
+
+inline int IffStream::ReadByte() {
+    chunkBytes = WrapSubtract(chunkBytes, 1);
+    return FileGetByte(file);
+}
+
+inline std::uint32_t IffStream::ReadU16() {
+    chunkBytes = WrapSubtract(chunkBytes, 2);
+    return FileGetU16(file);
+}
+
+inline std::uint32_t IffStream::ReadU32() {
+    chunkBytes = WrapSubtract(chunkBytes, 4);
+    return FileGetU32(file);
+}
+
+inline float IffStream::ReadFract() {
+    chunkBytes = WrapSubtract(chunkBytes, 4);
+    std::int32_t fixed = std::int32_t(FileGetU32(file));
+    // Exact in double; one rounding to single precision.
+    return float(double(fixed) * 1.52587890625e-05);
+}
+
+inline void IffStream::WriteU16(std::uint32_t value) {
+    FilePutU16(file, value);
+    chunkBytes = WrapAdd(chunkBytes, 2);
+}
+
+inline void IffStream::WriteU32(std::uint32_t value) {
+    FilePutU32(file, value);
+    chunkBytes = WrapAdd(chunkBytes, 4);
+}

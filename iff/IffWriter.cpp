@@ -67,16 +67,6 @@ void IffStream::PadEven() {
     }
 }
 
-void IffStream::WriteU16(std::uint32_t value) {
-    FilePutU16(file, value);
-    chunkBytes = WrapAdd(chunkBytes, 2);
-}
-
-void IffStream::WriteU32(std::uint32_t value) {
-    FilePutU32(file, value);
-    chunkBytes = WrapAdd(chunkBytes, 4);
-}
-
 void IffStream::WriteBytes(const void* buffer, std::int32_t count) {
     if (count > 0 && FileWrite(file, buffer, std::size_t(count)) != std::size_t(count)) {
         NoteWriteFailure();

@@ -1,5 +1,6 @@
-// An owning table of separately allocated records. Records never move once the
-// table is sized, so records may refer to each other by pointer.
+// An owning table of records. Records never move once the table is sized, so
+// records may refer to each other by pointer. All records of one size share a
+// single block: sizing a table of 65,535 records is one allocation, not 65,536.
 #pragma once
 
 #include "system/System.h"
@@ -12,7 +13,7 @@ template <typename T> class RecordArray {
     static_assert(std::is_trivially_destructible_v<T>, "records are released as raw storage");
 
   public:
-    T** items = nullptr;
+    T* items = nullptr; // the records, in index order
     std::int32_t count = 0;
 
     RecordArray() = default;
@@ -29,37 +30,26 @@ template <typename T> class RecordArray {
         if (n == 0) {
             return 1;
         }
-        if (n < 0 || std::uint32_t(n) > UINT32_MAX / sizeof(T*)) {
+        if (n < 0 || std::uint32_t(n) > UINT32_MAX / sizeof(T)) {
             return 0;
         }
-        items = static_cast<T**>(AllocateBlock(std::uint32_t(n) * sizeof(T*)));
-        if (items == nullptr) {
+        T* records = static_cast<T*>(AllocateBlock(std::uint32_t(n) * sizeof(T)));
+        if (records == nullptr) {
             return 0;
         }
-        count = n;
         for (std::int32_t i = 0; i < n; ++i) {
-            void* block = AllocateBlock(sizeof(T));
-            if (block == nullptr) {
-                // Release stops at this empty slot; the later slots are never read.
-                items[i] = nullptr;
-                Release();
-                return 0;
-            }
-            items[i] = new (block) T;
+            new (records + i) T;
         }
+        items = records;
+        count = n;
         return 1;
     }
 
     void Release() {
-        if (items != nullptr) {
-            for (std::int32_t i = 0; i < count && items[i] != nullptr; ++i) {
-                ReleaseBlock(items[i]);
-            }
-        }
         ReleaseBlock(items);
         items = nullptr;
         count = 0;
     }
 
-    T* operator[](std::int32_t i) const { return items[i]; }
+    T* operator[](std::int32_t i) const { return items + i; }
 };

@@ -4,6 +4,8 @@
 // coplanarity threshold depend on this, so the order of every sum is fixed.
 #pragma once
 
+#include "system/System.h"
+
 struct Vector {
     float x;
     float y;
@@ -16,13 +18,49 @@ struct Matrix {
     Vector z;
 };
 
+// Every stage calls these per face and per side, so they are defined here to
+// be inlined.
+
 // out = a - b, componentwise.
-void Subtract(Vector& out, const Vector& a, const Vector& b);
+inline void Subtract(Vector& out, const Vector& a, const Vector& b) {
+    out.x = float(double(a.x) - double(b.x));
+    out.y = float(double(a.y) - double(b.y));
+    out.z = float(double(a.z) - double(b.z));
+}
+
 // (a.y·b.y + a.x·b.x) + a.z·b.z, stored in single precision.
-float Dot(const Vector& a, const Vector& b);
+inline float Dot(const Vector& a, const Vector& b) {
+    double sum = double(a.y) * double(b.y) + double(a.x) * double(b.x);
+    sum = sum + double(a.z) * double(b.z);
+    return float(sum);
+}
+
 // out = u × w; out may be u or w.
-void Cross(Vector& out, const Vector& u, const Vector& w);
+inline void Cross(Vector& out, const Vector& u, const Vector& w) {
+    Vector c;
+    c.x = float(double(u.y) * double(w.z) - double(u.z) * double(w.y));
+    c.y = float(double(u.z) * double(w.x) - double(u.x) * double(w.z));
+    c.z = float(double(u.x) * double(w.y) - double(u.y) * double(w.x));
+    out = c;
+}
+
 // The squared length (y·y + x·x) + z·z and its root, each stored in single precision.
-float Length(const Vector& v);
+inline float Length(const Vector& v) {
+    double squared = double(v.y) * double(v.y) + double(v.x) * double(v.x);
+    squared = squared + double(v.z) * double(v.z);
+    return SquareRoot(float(squared));
+}
+
 // The unit vector of in, or (0, 0, 0) when its length is exactly zero; out may be in.
-void Normalize(const Vector& in, Vector& out);
+inline void Normalize(const Vector& in, Vector& out) {
+    float length = Length(in);
+    if (length == 0.0f) {
+        out = Vector{0.0f, 0.0f, 0.0f};
+        return;
+    }
+    Vector unit;
+    unit.x = float(double(in.x) / double(length));
+    unit.y = float(double(in.y) / double(length));
+    unit.z = float(double(in.z) / double(length));
+    out = unit;
+}

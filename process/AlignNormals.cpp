@@ -15,16 +15,23 @@ const char* PolyFace::AlignNormals() {
     };
     std::int32_t part = 0;
     ClearAllMarks(*this);
+    // One stack for every part: a table of separate triangles has as many
+    // parts as faces.
+    ValueStack<Face*> stack;
     for (std::int32_t i = 0; i < faceTable.count; ++i) {
         Face* seed = faceTable[i];
         if (seed->mark != 0) {
             continue;
         }
-        ValueStack<Face*> stack;
+        // A stack that outgrew one step goes back, so that every walk starts
+        // with the room a fresh stack would have.
+        if (stack.Capacity() > ValueStack<Face*>::GrowthStep) {
+            stack.Release();
+        }
         if (!stack.Push(seed)) {
             return "Out of memory";
         }
-        Print("Aligning part %ld\r", long(part));
+        PrintNumber("Aligning part ", long(part), "\r");
         while (!stack.IsEmpty()) {
             Face* face = stack.Pop();
             face->mark = 1;

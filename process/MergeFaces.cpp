@@ -38,12 +38,18 @@ const char* PolyFace::MergeFaces() {
     std::int32_t joins = 0;
     std::int32_t ambiguous = 0;
     ClearAllMarks(*this);
+    // One stack for every walk: separate triangles start a walk at every face.
+    ValueStack<Face*> stack;
     for (std::int32_t i = 0; i < faceTable.count; ++i) {
         Face* seed = faceTable[i];
         if (seed->mark != 0) {
             continue;
         }
-        ValueStack<Face*> stack;
+        // A stack that outgrew one step goes back, so that every walk starts
+        // with the room a fresh stack would have.
+        if (stack.Capacity() > ValueStack<Face*>::GrowthStep) {
+            stack.Release();
+        }
         if (!stack.Push(seed)) {
             return "Out of memory";
         }

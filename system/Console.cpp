@@ -38,6 +38,35 @@ void Print(const char* format, ...) {
     va_end(arguments);
 }
 
+void PrintNumber(const char* text, long value, const char* end) {
+    char buffer[MessageBufferSize];
+    std::size_t length = 0;
+    auto append = [&](const char* part) {
+        for (; *part != 0 && length < MessageBufferSize - 1; ++part) {
+            buffer[length++] = *part;
+        }
+    };
+    append(text);
+    // Digits from the least significant, in unsigned arithmetic so that the
+    // most negative value has a magnitude too.
+    char digits[24];
+    int digitCount = 0;
+    unsigned long magnitude =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[digitCount++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        digits[digitCount++] = '-';
+    }
+    while (digitCount > 0 && length < MessageBufferSize - 1) {
+        buffer[length++] = digits[--digitCount];
+    }
+    append(end);
+    FileWrite(stdout, buffer, length);
+}
+
 void PutLineTo(std::FILE* stream, const char* text) {
     PrintTo(stream, "%s\n", text);
 }

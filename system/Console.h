@@ -14,6 +14,9 @@ std::int32_t TextLength(const char* text);
 void PrintTo(std::FILE* stream, const char* format, ...) QUADWISE_PRINTF(2, 3);
 // PrintTo on standard output.
 void Print(const char* format, ...) QUADWISE_PRINTF(1, 2);
+// text, value in decimal and end on standard output: what Print gives for
+// "%s%ld%s", without a formatting call. For a message printed once per part.
+void PrintNumber(const char* text, long value, const char* end);
 // The text and a line feed; a '%' in the text is printed as it is.
 void PutLineTo(std::FILE* stream, const char* text);
 void PutLine(const char* text);

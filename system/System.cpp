@@ -1,6 +1,5 @@
 // Memory, files and arithmetic over the C runtime. Files use the unlocked
-// character calls: the program is single-threaded and reads and writes a byte
-// at a time in its hot loops.
+// calls: the program is single-threaded.
 #include "system/System.h"
 
 #include <cerrno>
@@ -13,6 +12,16 @@ namespace {
 std::uint64_t budget = DefaultMemoryBudget;
 std::uint64_t inUse = 0;
 
+// The runtime keeps one or two words of its own in front of every block. A
+// file that nests a million empty descriptions makes a million small blocks,
+// and their headers alone would take the process tens of megabytes past the
+// budget, so each block is charged them too.
+constexpr std::uint64_t BlockOverhead = 2 * sizeof(void*);
+
+std::uint64_t Charge(void* block) {
+    return malloc_usable_size(block) + BlockOverhead;
+}
+
 } // namespace
 
 void StartUp() {}
@@ -20,14 +29,14 @@ void StartUp() {}
 void* AllocateBlock(std::uint32_t size) {
     // The runtime rounds every block up; the budget counts what it really holds,
     // and malloc_usable_size gives the same figure back at release.
-    if (size > budget || inUse > budget - size) {
+    if (inUse > budget || size + BlockOverhead > budget - inUse) {
         return nullptr;
     }
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr) {
         return nullptr;
     }
-    std::uint64_t held = malloc_usable_size(block);
+    std::uint64_t held = Charge(block);
     if (held > budget - inUse) {
         std::free(block);
         return nullptr;
@@ -40,7 +49,7 @@ void ReleaseBlock(void* block) {
     if (block == nullptr) {
         return;
     }
-    inUse -= malloc_usable_size(block);
+    inUse -= Charge(block);
     std::free(block);
 }
 
@@ -48,9 +57,9 @@ void* ResizeBlock(void* block, std::uint32_t size) {
     if (block == nullptr) {
         return AllocateBlock(size);
     }
-    std::uint64_t oldHeld = malloc_usable_size(block);
+    std::uint64_t oldHeld = Charge(block);
     std::uint64_t others = inUse - oldHeld;
-    if (size > budget || others > budget - size) {
+    if (others > budget || size + BlockOverhead > budget - others) {
         return nullptr;
     }
     // realloc extends in place or remaps pages where it can, so a stack that
@@ -59,7 +68,7 @@ void* ResizeBlock(void* block, std::uint32_t size) {
     if (resized == nullptr) {
         return nullptr;
     }
-    std::uint64_t held = malloc_usable_size(resized);
+    std::uint64_t held = Charge(resized);
     inUse = others + held;
     return resized;
 }
@@ -106,7 +115,7 @@ std::size_t FileRead(FileHandle file, void* buffer, std::size_t count) {
 }
 
 std::size_t FileWrite(FileHandle file, const void* buffer, std::size_t count) {
-    return count == 0 ? 0 : std::fwrite(buffer, 1, count, file);
+    return count == 0 ? 0 : fwrite_unlocked(buffer, 1, count, file);
 }
 
 int FileHasError(FileHandle file) {
@@ -114,41 +123,6 @@ int FileHasError(FileHandle file) {
 }
 int FileAtEnd(FileHandle file) {
     return std::feof(file) ? 1 : 0;
-}
-
-int FileGetByte(FileHandle file) {
-    int c = getc_unlocked(file);
-    return c == EOF ? -1 : c;
-}
-
-std::uint32_t FileGetU16(FileHandle file) {
-    std::uint32_t high = std::uint32_t(FileGetByte(file)) & 0xFF;
-    std::uint32_t low = std::uint32_t(FileGetByte(file)) & 0xFF;
-    return (high << 8) | low;
-}
-
-std::uint32_t FileGetU32(FileHandle file) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        value = (value << 8) | (std::uint32_t(FileGetByte(file)) & 0xFF);
-    }
-    return value;
-}
-
-void FilePutByte(FileHandle file, std::uint32_t value) {
-    putc_unlocked(int(value & 0xFF), file);
-}
-
-void FilePutU16(FileHandle file, std::uint32_t value) {
-    FilePutByte(file, value >> 8);
-    FilePutByte(file, value);
-}
-
-void FilePutU32(FileHandle file, std::uint32_t value) {
-    FilePutByte(file, value >> 24);
-    FilePutByte(file, value >> 16);
-    FilePutByte(file, value >> 8);
-    FilePutByte(file, value);
 }
 
 float SquareRoot(float value) {

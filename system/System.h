@@ -23,12 +23,13 @@ void ReleaseBlock(void* block);
 // untouched. A block of none is allocated afresh.
 void* ResizeBlock(void* block, std::uint32_t size);
 
-// The budget that AllocateBlock draws on: 1 GiB unless code sets another.
-// It bounds what any input file can make the process allocate.
-constexpr std::uint64_t DefaultMemoryBudget = std::uint64_t(1) << 30;
+// The budget that AllocateBlock draws on unless code sets another. It bounds
+// what any input file can make the process allocate: 1 GiB for the whole
+// process, less 16 MiB for the program image, the stacks and stdio buffers.
+constexpr std::uint64_t DefaultMemoryBudget = (std::uint64_t(1) << 30) - (std::uint64_t(16) << 20);
 void SetMemoryBudget(std::uint64_t bytes);
 std::uint64_t MemoryBudget();
-// Bytes currently held through AllocateBlock.
+// Bytes currently held through AllocateBlock, the runtime's block headers included.
 std::uint64_t MemoryInUse();
 
 // Formats into a caller's buffer of bufferSize bytes, always zero-terminated;
@@ -51,15 +52,47 @@ int FileHasError(FileHandle file);
 // 1 once a read has met the end of the file (cleared by a seek).
 int FileAtEnd(FileHandle file);
 
+// The byte calls below run once per byte of every point, edge and face read
+// or written; they are defined here to be inlined. They use the unlocked
+// character calls: the program is single-threaded.
+
 // 0 to 255, or -1 at end of file or on a read error.
-int FileGetByte(FileHandle file);
+inline int FileGetByte(FileHandle file) {
+    int c = getc_unlocked(file);
+    return c == EOF ? -1 : c;
+}
+
 // Big-endian; a byte missing at end of file counts as 0xFF.
-std::uint32_t FileGetU16(FileHandle file);
-std::uint32_t FileGetU32(FileHandle file);
-void FilePutByte(FileHandle file, std::uint32_t value);
+inline std::uint32_t FileGetU16(FileHandle file) {
+    std::uint32_t high = std::uint32_t(FileGetByte(file)) & 0xFF;
+    std::uint32_t low = std::uint32_t(FileGetByte(file)) & 0xFF;
+    return (high << 8) | low;
+}
+
+inline std::uint32_t FileGetU32(FileHandle file) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value = (value << 8) | (std::uint32_t(FileGetByte(file)) & 0xFF);
+    }
+    return value;
+}
+
+inline void FilePutByte(FileHandle file, std::uint32_t value) {
+    putc_unlocked(int(value & 0xFF), file);
+}
+
 // Writes bits 15..0, high byte first; higher bits are dropped.
-void FilePutU16(FileHandle file, std::uint32_t value);
-void FilePutU32(FileHandle file, std::uint32_t value);
+inline void FilePutU16(FileHandle file, std::uint32_t value) {
+    FilePutByte(file, value >> 8);
+    FilePutByte(file, value);
+}
+
+inline void FilePutU32(FileHandle file, std::uint32_t value) {
+    FilePutByte(file, value >> 24);
+    FilePutByte(file, value >> 16);
+    FilePutByte(file, value >> 8);
+    FilePutByte(file, value);
+}
 
 // The correctly rounded single-precision square root.
 float SquareRoot(float value);

@@ -1,0 +1,30 @@
+// The meshes the benchmarks and the comparison script convert: every shape at
+// four sizes, from about a thousand faces up to the largest that the format's
+// 65,535 points, edges and faces allow for that shape.
+#pragma once
+
+#include "TdddBuilder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A closed, connected torus of columns × rows squares, each split into two
+// triangles: 2 × columns × rows faces, 3 × columns × rows edges.
+TdddObject Torus(int columns, int rows);
+// count planar fans of spokes triangles, each a closed disc around its own
+// centre point. Every triangle has two neighbours in its plane, so merging
+// meets an ambiguous choice at nearly every face.
+TdddObject Fans(int count, int spokes);
+
+struct BenchMesh {
+    std::string shape; // sphere, torus, separate, grid, fans
+    std::int32_t faces;
+    TdddObject object;
+};
+
+// The shape's four sizes, smallest first; sizeIndex 0..3.
+constexpr int BenchSizes = 4;
+BenchMesh MakeBenchMesh(const std::string& shape, int sizeIndex);
+// Every shape name that MakeBenchMesh knows.
+std::vector<std::string> BenchShapes();
