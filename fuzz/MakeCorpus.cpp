@@ -172,8 +172,10 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
         coloured.name = "Coloured";
         coloured.colours.assign(12, 0x123456);
         coloured.reflects.assign(12, 0xFFFFFF);
-        coloured.transmits.assign(11, 0x010203);
-        coloured.extraChunks = {{"SHAP", {0, 2, 0, 0}},
+        coloured.transmits.assign(12, 0x010203);
+        // A list before FACE, whose count cannot match, comes first.
+        coloured.extraChunks = {{"TLST", {0, 11}},
+                                {"SHAP", {0, 2, 0, 0}},
                                 {"POSI", std::vector<std::uint8_t>(12, 1)},
                                 {"AXIS", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
                                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
@@ -231,6 +233,16 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
             std::size_t colours = out.Begin("CLST");
             out.U16(2);
             out.End(colours);
+        }));
+    // 400 EDGE chunks of 1,500 edges with no body, then 6,000 bytes: each
+    // chunk reads the same bytes after it, and the overruns pass the limit.
+    add("overrun-limit.iob", OneDescription([](IffBuilder& out) {
+            for (int i = 0; i < 400; ++i) {
+                std::size_t edges = out.Begin("EDGE");
+                out.U16(1500);
+                out.End(edges);
+            }
+            out.Chunk("SHAP", std::vector<std::uint8_t>(6000, 0));
         }));
     add("bad-edge-index.iob", OneDescription([](IffBuilder& out) {
             Points(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});

@@ -130,11 +130,20 @@ void ImagineLoader::FinishChunk() {
     std::uint32_t overrun = 0;
     if (chunkSize >= 0) {
         overrun = chunkBytes < 0 ? std::uint32_t(0) - std::uint32_t(chunkBytes) : 0;
+    } else {
+        overrun = consumed;
+    }
+    if (AtEnd()) {
+        // Reads at the end of the file do not move the position, so a move by
+        // the counter would land before the chunk and walk the chunks before it
+        // again, once per overrun until the limit. Nothing after the end is
+        // left to read: stay there.
+        chunkBytes = chunkSize >= 0 ? 0 : chunkSize;
+    } else if (chunkSize >= 0) {
         SkipRest();
     } else {
         // A size of 2^31 or more puts the chunk's end before its start; going
         // back there would read the same headers again without end.
-        overrun = consumed;
         Skip(WrapSubtract(0, consumed));
     }
     if (overrun > OverrunLimit - overrunBytes) {
