@@ -195,7 +195,8 @@ bool WriteBytesToFile(const std::string& path, const std::vector<std::uint8_t>& 
     if (file == nullptr) {
         return false;
     }
-    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
 
