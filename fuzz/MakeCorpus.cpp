@@ -40,38 +40,6 @@ Bytes OneDescription(const std::function<void(IffBuilder&)>& body) {
     });
 }
 
-void Points(IffBuilder& out, const std::vector<std::array<double, 3>>& points) {
-    std::size_t chunk = out.Begin("PNTS");
-    out.U16(std::uint32_t(points.size()));
-    for (const auto& p : points) {
-        out.Fract(p[0]);
-        out.Fract(p[1]);
-        out.Fract(p[2]);
-    }
-    out.End(chunk);
-}
-
-void Edges(IffBuilder& out, const std::vector<std::array<std::uint32_t, 2>>& edges) {
-    std::size_t chunk = out.Begin("EDGE");
-    out.U16(std::uint32_t(edges.size()));
-    for (const auto& e : edges) {
-        out.U16(e[0]);
-        out.U16(e[1]);
-    }
-    out.End(chunk);
-}
-
-void Faces(IffBuilder& out, const std::vector<std::array<std::uint32_t, 3>>& faces) {
-    std::size_t chunk = out.Begin("FACE");
-    out.U16(std::uint32_t(faces.size()));
-    for (const auto& f : faces) {
-        out.U16(f[0]);
-        out.U16(f[1]);
-        out.U16(f[2]);
-    }
-    out.End(chunk);
-}
-
 TdddObject Triangles(const char* name, std::vector<std::array<double, 3>> points,
                      std::vector<std::array<int, 3>> triangles) {
     TdddObject object;
@@ -154,9 +122,9 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
     // Degenerate faces: a repeated point, an edge used twice by one face, and
     // edges that do not chain into a triangle.
     add("degenerate.iob", OneDescription([](IffBuilder& out) {
-            Points(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 2}, {3, 3, 3}});
-            Edges(out, {{0, 1}, {1, 2}, {2, 0}, {0, 0}, {1, 3}, {3, 2}, {4, 5}});
-            Faces(out, {{0, 1, 2}, {0, 0, 3}, {1, 4, 5}, {0, 6, 4}, {2, 2, 2}});
+            PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 2}, {3, 3, 3}});
+            EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}, {0, 0}, {1, 3}, {3, 2}, {4, 5}});
+            FacesChunk(out, {{0, 1, 2}, {0, 0, 3}, {1, 4, 5}, {0, 6, 4}, {2, 2, 2}});
         }));
     // Coordinates at the ends of the FRACT range and a zero-area triangle.
     add("extremes.iob", MakeTddd(Triangles("Extremes",
@@ -188,9 +156,9 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
             out.Chunk("NAME", std::vector<std::uint8_t>(40, 'N'));
             out.Chunk("NAME", {0});
             out.Chunk("NAME", {'O', 'd', 'd'});
-            Points(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-            Edges(out, {{0, 1}, {1, 2}, {2, 0}});
-            Faces(out, {{0, 1, 2}});
+            PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+            EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}});
+            FacesChunk(out, {{0, 1, 2}});
         }));
     // A hierarchy: root with two children, one with a child, then a second
     // top-level object that replaces the first as root, and a stray TOBJ.
@@ -228,8 +196,8 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
             out.U16(0);
             out.U16(1);
             out.End(edges);
-            Edges(out, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}});
-            Faces(out, {{0, 1, 2}, {2, 3, 4}});
+            EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}});
+            FacesChunk(out, {{0, 1, 2}, {2, 3, 4}});
             std::size_t colours = out.Begin("CLST");
             out.U16(2);
             out.End(colours);
@@ -245,30 +213,30 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
             out.Chunk("SHAP", std::vector<std::uint8_t>(6000, 0));
         }));
     add("bad-edge-index.iob", OneDescription([](IffBuilder& out) {
-            Points(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-            Edges(out, {{0, 1}, {1, 2}, {2, 0}});
-            Faces(out, {{0, 1, 3}});
+            PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+            EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}});
+            FacesChunk(out, {{0, 1, 3}});
         }));
     add("bad-point-index.iob", OneDescription([](IffBuilder& out) {
-            Points(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-            Edges(out, {{0, 1}, {1, 2}, {2, 3}});
-            Faces(out, {{0, 1, 2}});
+            PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+            EdgesChunk(out, {{0, 1}, {1, 2}, {2, 3}});
+            FacesChunk(out, {{0, 1, 2}});
         }));
     // Faces read before any edges, and a table replaced by a later chunk.
     add("order.iob", OneDescription([](IffBuilder& out) {
-            Points(out, {{5, 5, 5}});
-            Points(out, {});
-            Points(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
-            Edges(out, {{0, 1}, {1, 2}, {2, 0}});
-            Faces(out, {{0, 1, 2}});
-            Edges(out, {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}});
-            Faces(out, {{0, 4, 3}, {1, 5, 4}, {2, 3, 5}});
+            PointsChunk(out, {{5, 5, 5}});
+            PointsChunk(out, {});
+            PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+            EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}});
+            FacesChunk(out, {{0, 1, 2}});
+            EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}});
+            FacesChunk(out, {{0, 4, 3}, {1, 5, 4}, {2, 3, 5}});
         }));
     // Sizes that wrap: a DESC that claims almost 4 GiB and a chunk of 2^31.
     add("huge-sizes.iob", MakeForm("TDDD", [](IffBuilder& out) {
             std::size_t obj = out.Begin("OBJ ");
             std::size_t desc = out.Begin("DESC");
-            Points(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+            PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
             std::size_t edges = out.Begin("EDGE");
             out.U16(3);
             for (std::uint32_t e : {0, 1, 1, 2, 2, 0}) {
@@ -276,7 +244,7 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
             }
             out.End(edges);
             out.PatchU32(edges, 0x80000000u);
-            Faces(out, {{0, 1, 2}});
+            FacesChunk(out, {{0, 1, 2}});
             out.End(desc);
             out.PatchU32(desc, 0x7FFFFFF0u);
             out.End(obj);
@@ -361,10 +329,10 @@ TdddObject Fan(int count, bool flat) {
 // The same triangle listed count times over the same three edge records.
 Bytes RepeatedTriangle(int count) {
     return OneDescription([&](IffBuilder& out) {
-        Points(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-        Edges(out, {{0, 1}, {1, 2}, {2, 0}});
+        PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}});
         std::vector<std::array<std::uint32_t, 3>> faces(std::size_t(count), {0, 1, 2});
-        Faces(out, faces);
+        FacesChunk(out, faces);
     });
 }
 
@@ -449,8 +417,8 @@ Bytes ManyObjects(std::size_t bytes) {
 Bytes CountsPastBodies(const char* id, std::uint32_t count, std::size_t bytes, bool withTables) {
     return OneDescription([&](IffBuilder& out) {
         if (withTables) {
-            Points(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-            Edges(out, {{0, 1}, {1, 2}, {2, 0}});
+            PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+            EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}});
         }
         while (out.bytes.size() + 16 < bytes) {
             std::size_t chunk = out.Begin(id);
@@ -467,9 +435,9 @@ Bytes CountsPastBodies(const char* id, std::uint32_t count, std::size_t bytes, b
 // logic-error line.
 Bytes FacesPastBodies(std::size_t bytes, bool chaining) {
     return OneDescription([&](IffBuilder& out) {
-        Points(out, {{0, 0, 0}, {1, 0, 0}});
+        PointsChunk(out, {{0, 0, 0}, {1, 0, 0}});
         std::vector<std::array<std::uint32_t, 2>> edges(65535, {0, chaining ? 0u : 1u});
-        Edges(out, edges);
+        EdgesChunk(out, edges);
         while (out.bytes.size() + 16 < bytes) {
             std::size_t chunk = out.Begin("FACE");
             out.U16(65534);
@@ -485,7 +453,7 @@ Bytes HugeDeclaredSize(const char* id, std::uint32_t size) {
         out.U16(65535);
         out.End(chunk);
         out.PatchU32(chunk, size);
-        Points(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     });
 }
 
@@ -565,8 +533,8 @@ Bytes ManyFaceTables(int count) {
         for (int i = 0; i < count; ++i) {
             std::size_t obj = out.Begin("OBJ ");
             std::size_t desc = out.Begin("DESC");
-            Points(out, {{0, 0, 0}});
-            Edges(out, {{0, 0}});
+            PointsChunk(out, {{0, 0, 0}});
+            EdgesChunk(out, {{0, 0}});
             std::size_t faces = out.Begin("FACE");
             out.U16(65535);
             for (int f = 0; f < 65535; ++f) {

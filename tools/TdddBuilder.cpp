@@ -139,6 +139,44 @@ void WriteColourList(IffBuilder& out, const char* id, const std::vector<std::uin
 
 } // namespace
 
+void NameChunk(IffBuilder& out, const std::string& name) {
+    std::size_t sizeField = out.Begin("NAME");
+    out.Text(name);
+    out.End(sizeField);
+}
+
+void PointsChunk(IffBuilder& out, const std::vector<std::array<double, 3>>& points) {
+    std::size_t sizeField = out.Begin("PNTS");
+    out.U16(std::uint32_t(points.size()));
+    for (const auto& p : points) {
+        out.Fract(p[0]);
+        out.Fract(p[1]);
+        out.Fract(p[2]);
+    }
+    out.End(sizeField);
+}
+
+void EdgesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 2>>& edges) {
+    std::size_t sizeField = out.Begin("EDGE");
+    out.U16(std::uint32_t(edges.size()));
+    for (const auto& e : edges) {
+        out.U16(e[0]);
+        out.U16(e[1]);
+    }
+    out.End(sizeField);
+}
+
+void FacesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 3>>& faces) {
+    std::size_t sizeField = out.Begin("FACE");
+    out.U16(std::uint32_t(faces.size()));
+    for (const auto& f : faces) {
+        out.U16(f[0]);
+        out.U16(f[1]);
+        out.U16(f[2]);
+    }
+    out.End(sizeField);
+}
+
 void WriteDescription(IffBuilder& out, TdddObject object) {
     if (object.edges.empty() && object.faces.empty() && !object.triangles.empty()) {
         object.DeriveEdges();
@@ -148,33 +186,11 @@ void WriteDescription(IffBuilder& out, TdddObject object) {
         out.Chunk(id.c_str(), body);
     }
     if (!object.name.empty()) {
-        std::size_t name = out.Begin("NAME");
-        out.Text(object.name);
-        out.End(name);
+        NameChunk(out, object.name);
     }
-    std::size_t pnts = out.Begin("PNTS");
-    out.U16(std::uint32_t(object.points.size()));
-    for (const auto& p : object.points) {
-        out.Fract(p[0]);
-        out.Fract(p[1]);
-        out.Fract(p[2]);
-    }
-    out.End(pnts);
-    std::size_t edge = out.Begin("EDGE");
-    out.U16(std::uint32_t(object.edges.size()));
-    for (const auto& e : object.edges) {
-        out.U16(e[0]);
-        out.U16(e[1]);
-    }
-    out.End(edge);
-    std::size_t face = out.Begin("FACE");
-    out.U16(std::uint32_t(object.faces.size()));
-    for (const auto& f : object.faces) {
-        out.U16(f[0]);
-        out.U16(f[1]);
-        out.U16(f[2]);
-    }
-    out.End(face);
+    PointsChunk(out, object.points);
+    EdgesChunk(out, object.edges);
+    FacesChunk(out, object.faces);
     WriteColourList(out, "CLST", object.colours);
     WriteColourList(out, "RLST", object.reflects);
     WriteColourList(out, "TLST", object.transmits);

@@ -66,6 +66,12 @@ struct TdddObject {
     void DeriveEdges();
 };
 
+// Single chunks of a description, each written whole.
+void NameChunk(IffBuilder& out, const std::string& name);
+void PointsChunk(IffBuilder& out, const std::vector<std::array<double, 3>>& points);
+void EdgesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 2>>& edges);
+void FacesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 3>>& faces);
+
 // Writes a whole "DESC" chunk (deriving edges first when none were given).
 void WriteDescription(IffBuilder& out, TdddObject object);
 // FORM TDDD { OBJ { DESC, TOBJ } }.

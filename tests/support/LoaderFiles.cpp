@@ -95,44 +95,6 @@ std::vector<Object*> ChildrenOf(const Object& object) {
     return children;
 }
 
-void NameChunk(IffBuilder& out, const std::string& name) {
-    std::size_t size = out.Begin("NAME");
-    out.Text(name);
-    out.End(size);
-}
-
-void PointsChunk(IffBuilder& out, const std::vector<Point3>& points) {
-    std::size_t size = out.Begin("PNTS");
-    out.U16(std::uint32_t(points.size()));
-    for (const Point3& point : points) {
-        out.Fract(point[0]);
-        out.Fract(point[1]);
-        out.Fract(point[2]);
-    }
-    out.End(size);
-}
-
-void EdgesChunk(IffBuilder& out, const std::vector<EdgePair>& edges) {
-    std::size_t size = out.Begin("EDGE");
-    out.U16(std::uint32_t(edges.size()));
-    for (const EdgePair& edge : edges) {
-        out.U16(edge[0]);
-        out.U16(edge[1]);
-    }
-    out.End(size);
-}
-
-void FacesChunk(IffBuilder& out, const std::vector<FaceTriple>& faces) {
-    std::size_t size = out.Begin("FACE");
-    out.U16(std::uint32_t(faces.size()));
-    for (const FaceTriple& face : faces) {
-        out.U16(face[0]);
-        out.U16(face[1]);
-        out.U16(face[2]);
-    }
-    out.End(size);
-}
-
 void CountOnlyChunk(IffBuilder& out, const char* id, std::uint32_t count) {
     std::size_t size = out.Begin(id);
     out.U16(count);

@@ -58,11 +58,6 @@ using Point3 = std::array<double, 3>;
 using EdgePair = std::array<std::uint32_t, 2>;
 using FaceTriple = std::array<std::uint32_t, 3>;
 
-// Whole chunks of a description, in the file's layout.
-void NameChunk(IffBuilder& out, const std::string& name);
-void PointsChunk(IffBuilder& out, const std::vector<Point3>& points);
-void EdgesChunk(IffBuilder& out, const std::vector<EdgePair>& edges);
-void FacesChunk(IffBuilder& out, const std::vector<FaceTriple>& faces);
 // A chunk holding only a U16 count: a table too large to allocate needs no body.
 void CountOnlyChunk(IffBuilder& out, const char* id, std::uint32_t count);
 
