@@ -8,6 +8,7 @@
 #include "imagine/ImagineLoader.h"
 #include "mesh/PolyFace.h"
 #include "support/RunProgram.h"
+#include "support/TempFile.h"
 #include "system/System.h"
 
 #include <gtest/gtest.h>
@@ -269,10 +270,10 @@ class ScopedMemoryBudget {
 // ---------------------------------------------------------------------------
 
 TEST(EndToEnd, SquareOfTwoTrianglesBecomesOneQuad) {
-    ScratchDirectory scratch;
-    WriteFixture(scratch.File("square.iob"), MakeTddd(Square("Square")));
+    testsupport::TempDirectory scratch;
+    WriteFixture(scratch.Join("square.iob"), MakeTddd(Square("Square")));
 
-    ProgramRun run = RunProgram(Executable, {scratch.File("square.iob"), scratch.File("out.lwo")});
+    ProgramRun run = RunProgram(Executable, {scratch.Join("square.iob"), scratch.Join("out.lwo")});
 
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput, "Initializing object 'Square'\n"
@@ -299,17 +300,17 @@ TEST(EndToEnd, SquareOfTwoTrianglesBecomesOneQuad) {
         'P',  'O',  'L',  'S',  0x00, 0x00, 0x00, 0x0C,                         // one quad
         0x00, 0x04, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, // Q R S P, 1
     };
-    EXPECT_BYTES(expected, ReadBytesFromFile(scratch.File("out.lwo")));
+    EXPECT_BYTES(expected, ReadBytesFromFile(scratch.Join("out.lwo")));
 }
 
 TEST(EndToEnd, WrongArgumentCountPrintsUsage) {
-    ScratchDirectory scratch;
-    WriteFixture(scratch.File("square.iob"), MakeTddd(Square("Square")));
-    const std::string in = scratch.File("square.iob");
+    testsupport::TempDirectory scratch;
+    WriteFixture(scratch.Join("square.iob"), MakeTddd(Square("Square")));
+    const std::string in = scratch.Join("square.iob");
     const std::vector<std::vector<std::string>> cases = {
         {},
         {in},
-        {in, scratch.File("a.lwo"), "Prefix_", "extra"},
+        {in, scratch.Join("a.lwo"), "Prefix_", "extra"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(testing::Message() << arguments.size() << " arguments");
@@ -319,23 +320,23 @@ TEST(EndToEnd, WrongArgumentCountPrintsUsage) {
         EXPECT_EQ(AfterBanner(run.standardError),
                   "Usage: imagine-objname-in lightwave-objname-out (surface-prefix)\n");
     }
-    EXPECT_FALSE(FileExists(scratch.File("a.lwo")));
+    EXPECT_FALSE(FileExists(scratch.Join("a.lwo")));
 }
 
 TEST(EndToEnd, UnreadableInputIsBadFileAndCreatesNoOutput) {
-    ScratchDirectory scratch;
+    testsupport::TempDirectory scratch;
     // A well-formed IFF of the wrong type, and a file that is no IFF at all.
-    WriteFixture(scratch.File("object.lwo"), EmptyLwob);
-    WriteFixture(scratch.File("text.iob"), Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+    WriteFixture(scratch.Join("object.lwo"), EmptyLwob);
+    WriteFixture(scratch.Join("text.iob"), Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
     const std::string cases[] = {
-        scratch.File("missing.iob"),
-        scratch.File("-h"), // a leading dash is still a file name
-        scratch.File("object.lwo"),
-        scratch.File("text.iob"),
+        scratch.Join("missing.iob"),
+        scratch.Join("-h"), // a leading dash is still a file name
+        scratch.Join("object.lwo"),
+        scratch.Join("text.iob"),
     };
     for (const std::string& input : cases) {
         SCOPED_TRACE(input);
-        const std::string output = scratch.File("out.lwo");
+        const std::string output = scratch.Join("out.lwo");
         ProgramRun run = RunProgram(Executable, {input, output});
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.standardOutput, "");
@@ -345,11 +346,11 @@ TEST(EndToEnd, UnreadableInputIsBadFileAndCreatesNoOutput) {
 }
 
 TEST(EndToEnd, OutputInMissingDirectoryRunsNoStage) {
-    ScratchDirectory scratch;
-    WriteFixture(scratch.File("square.iob"), MakeTddd(Square("Square")));
-    const std::string output = scratch.File("no-such-directory/out.lwo");
+    testsupport::TempDirectory scratch;
+    WriteFixture(scratch.Join("square.iob"), MakeTddd(Square("Square")));
+    const std::string output = scratch.Join("no-such-directory/out.lwo");
 
-    ProgramRun run = RunProgram(Executable, {scratch.File("square.iob"), output});
+    ProgramRun run = RunProgram(Executable, {scratch.Join("square.iob"), output});
 
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.standardOutput, ""); // not even "Initializing object"
@@ -362,10 +363,10 @@ TEST(EndToEnd, FullDeviceIsAWriteError) {
     if (!FileExists("/dev/full")) {
         GTEST_SKIP() << "/dev/full is not available";
     }
-    ScratchDirectory scratch;
-    WriteFixture(scratch.File("square.iob"), MakeTddd(Square("Square")));
+    testsupport::TempDirectory scratch;
+    WriteFixture(scratch.Join("square.iob"), MakeTddd(Square("Square")));
 
-    ProgramRun run = RunProgram(Executable, {scratch.File("square.iob"), "/dev/full"});
+    ProgramRun run = RunProgram(Executable, {scratch.Join("square.iob"), "/dev/full"});
 
     EXPECT_EQ(run.exitStatus, 1);
     // The file opens, so every stage runs; the bytes never arrive.
@@ -400,11 +401,11 @@ TEST(EndToEnd, SurfaceNameIsPrefixThenObjectName) {
          "Cube",
          TextBytes(longPrefix.substr(0, 255) + "\0"s)},
     };
-    ScratchDirectory scratch;
+    testsupport::TempDirectory scratch;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        WriteFixture(scratch.File("in.iob"), MakeTddd(Square(c.objectName)));
-        std::vector<std::string> arguments = {scratch.File("in.iob"), scratch.File("out.lwo")};
+        WriteFixture(scratch.Join("in.iob"), MakeTddd(Square(c.objectName)));
+        std::vector<std::string> arguments = {scratch.Join("in.iob"), scratch.Join("out.lwo")};
         arguments.insert(arguments.end(), c.prefix.begin(), c.prefix.end());
 
         ProgramRun run = RunProgram(Executable, arguments);
@@ -413,7 +414,7 @@ TEST(EndToEnd, SurfaceNameIsPrefixThenObjectName) {
         EXPECT_EQ(run.standardOutput, SquareOutput(c.shownName));
         EXPECT_EQ(AfterBanner(run.standardError), "");
         EXPECT_BYTES(LwobFile(c.surfaces, SquarePoints, SquarePolygons),
-                     ReadBytesFromFile(scratch.File("out.lwo")));
+                     ReadBytesFromFile(scratch.Join("out.lwo")));
     }
 }
 
@@ -427,10 +428,10 @@ TEST(EndToEnd, AmbiguousObjectRunsEveryStage) {
     fin.name = "Fin";
     fin.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}};
     fin.triangles = {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}};
-    ScratchDirectory scratch;
-    WriteFixture(scratch.File("fin.iob"), MakeTddd(fin));
+    testsupport::TempDirectory scratch;
+    WriteFixture(scratch.Join("fin.iob"), MakeTddd(fin));
 
-    ProgramRun run = RunProgram(Executable, {scratch.File("fin.iob"), scratch.File("fin.lwo")});
+    ProgramRun run = RunProgram(Executable, {scratch.Join("fin.iob"), scratch.Join("fin.lwo")});
 
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput, "Initializing object 'Fin'\n"
@@ -458,7 +459,7 @@ TEST(EndToEnd, AmbiguousObjectRunsEveryStage) {
         0x00, 0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x01, 0x00, 0x01, // P0 P4 P1
     };
     EXPECT_BYTES(LwobFile(TextBytes("Fin\0"s), points, polygons),
-                 ReadBytesFromFile(scratch.File("fin.lwo")));
+                 ReadBytesFromFile(scratch.Join("fin.lwo")));
 }
 
 // DESC Root, DESC Child, TOBJ, TOBJ: the cube below the root is loaded and
@@ -470,8 +471,8 @@ TEST(EndToEnd, OnlyTheRootObjectIsWritten) {
     root.triangles = {{0, 1, 2}};
     TdddObject child = Cube(1.0);
     child.name = "Child";
-    ScratchDirectory scratch;
-    WriteFixture(scratch.File("tree.iob"), MakeForm("TDDD", [&](IffBuilder& out) {
+    testsupport::TempDirectory scratch;
+    WriteFixture(scratch.Join("tree.iob"), MakeForm("TDDD", [&](IffBuilder& out) {
                      std::size_t object = out.Begin("OBJ ");
                      WriteDescription(out, root);
                      WriteDescription(out, child);
@@ -480,7 +481,7 @@ TEST(EndToEnd, OnlyTheRootObjectIsWritten) {
                      out.End(object);
                  }));
 
-    ProgramRun run = RunProgram(Executable, {scratch.File("tree.iob"), scratch.File("tree.lwo")});
+    ProgramRun run = RunProgram(Executable, {scratch.Join("tree.iob"), scratch.Join("tree.lwo")});
 
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput,
@@ -493,7 +494,7 @@ TEST(EndToEnd, OnlyTheRootObjectIsWritten) {
     };
     const Bytes polygons = {0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x01};
     EXPECT_BYTES(LwobFile(TextBytes("Root\0\0"s), points, polygons),
-                 ReadBytesFromFile(scratch.File("tree.lwo")));
+                 ReadBytesFromFile(scratch.Join("tree.lwo")));
 }
 
 // The triangle (P, Q, R) and a pinched face (X, Y, Y) whose first edge is one
@@ -510,7 +511,7 @@ TEST(EndToEnd, PinchedNeighbourStopsAlignment) {
         {"PolyFace::AlignNormals / Interal Error 3", {{2, 2}, {2, 1}}, {1, 3, 4}}, // Q R R
         {"PolyFace::AlignNormals / Interal Error 4", {{0, 0}, {0, 2}}, {2, 3, 4}}, // R P P
     };
-    ScratchDirectory scratch;
+    testsupport::TempDirectory scratch;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         TdddObject pinch;
@@ -519,10 +520,10 @@ TEST(EndToEnd, PinchedNeighbourStopsAlignment) {
         pinch.edges = {{0, 1}, {1, 2}, {2, 0}};
         pinch.edges.insert(pinch.edges.end(), c.extraEdges.begin(), c.extraEdges.end());
         pinch.faces = {{0, 1, 2}, c.pinchedFace};
-        WriteFixture(scratch.File("pinch.iob"), MakeTddd(pinch));
+        WriteFixture(scratch.Join("pinch.iob"), MakeTddd(pinch));
 
         ProgramRun run =
-            RunProgram(Executable, {scratch.File("pinch.iob"), scratch.File("pinch.lwo")});
+            RunProgram(Executable, {scratch.Join("pinch.iob"), scratch.Join("pinch.lwo")});
 
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.standardOutput, "Initializing object 'Pinch'\n"
@@ -531,7 +532,7 @@ TEST(EndToEnd, PinchedNeighbourStopsAlignment) {
                                       "Aligning part 0\r" +
                                           std::string(c.message) + "\n");
         EXPECT_EQ(AfterBanner(run.standardError), "");
-        EXPECT_BYTES(EmptyLwob, ReadBytesFromFile(scratch.File("pinch.lwo")));
+        EXPECT_BYTES(EmptyLwob, ReadBytesFromFile(scratch.Join("pinch.lwo")));
     }
 }
 
@@ -609,10 +610,10 @@ TEST(EndToEnd, SamplesComeOutOrientedAndMerged) {
          {0, -4, 0},
          {{1, 4, 3, 0}, {2, 5, 4, 1}, {4, 7, 6, 3}, {5, 8, 7, 4}}},
     };
-    ScratchDirectory scratch;
+    testsupport::TempDirectory scratch;
     for (const Sample& sample : samples) {
         SCOPED_TRACE(sample.file);
-        const std::string output = scratch.File("sample.lwo");
+        const std::string output = scratch.Join("sample.lwo");
         ProgramRun run =
             RunProgram(Executable, {SourceDirectory + "/examples/" + sample.file, output});
 
@@ -682,9 +683,9 @@ TEST(EndToEnd, SamplesComeOutOrientedAndMerged) {
 // Loading fits in the budget but the point table of the topology does not:
 // the stage's text goes to standard output and a chunkless FORM is left.
 TEST(EndToEndInProcess, TopologyOutOfMemoryLeavesEmptyForm) {
-    ScratchDirectory scratch;
-    const std::string input = scratch.File("many.iob");
-    const std::string output = scratch.File("many.lwo");
+    testsupport::TempDirectory scratch;
+    const std::string input = scratch.Join("many.iob");
+    const std::string output = scratch.Join("many.lwo");
     const std::int32_t pointCount = 3000;
     WriteFixture(input, MakeTddd(SeparateTriangles(pointCount / 3)));
 

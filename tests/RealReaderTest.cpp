@@ -4,6 +4,7 @@
 // triangles, and it succeeds even on a damaged file, so the numbers of vertex
 // and face lines are the check.
 #include "support/RunProgram.h"
+#include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
@@ -78,11 +79,11 @@ TEST(RealReader, OsgconvReadsEverySample) {
         {"sheet.iob", 9, 4, 0},
         {"twoparts.iob", 12, 6, 4},
     };
-    ScratchDirectory scratch;
+    testsupport::TempDirectory scratch;
     for (const Sample& sample : samples) {
         SCOPED_TRACE(sample.file);
-        const std::string lwo = scratch.File("sample.lwo");
-        const std::string obj = scratch.File("sample.obj");
+        const std::string lwo = scratch.Join("sample.lwo");
+        const std::string obj = scratch.Join("sample.obj");
         ProgramRun convert =
             RunProgram(QUADWISE_EXECUTABLE,
                        {std::string(QUADWISE_SOURCE_DIR) + "/examples/" + sample.file, lwo});

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -97,33 +96,6 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     run.standardOutput = output.Contents();
     run.standardError = errors.Contents();
     return run;
-}
-
-ScratchDirectory::ScratchDirectory() {
-    std::string pattern = testing::TempDir() + "quadwise-e2e-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    if (mkdtemp(name.data()) == nullptr) {
-        ADD_FAILURE() << "cannot create a scratch directory from " << pattern;
-        return;
-    }
-    path = name.data();
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    if (path.empty()) {
-        return;
-    }
-    if (DIR* directory = opendir(path.c_str())) {
-        while (dirent* entry = readdir(directory)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                unlink(File(name).c_str());
-            }
-        }
-        closedir(directory);
-    }
-    rmdir(path.c_str());
 }
 
 bool FileExists(const std::string& path) {

@@ -19,20 +19,4 @@ struct ProgramRun {
 // input closed off to /dev/null.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments);
 
-// A fresh directory under the test temporary directory, removed with its files
-// (one level deep) when the object goes.
-class ScratchDirectory {
-  public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::string& Path() const { return path; }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-
-  private:
-    std::string path;
-};
-
 bool FileExists(const std::string& path);
