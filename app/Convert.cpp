@@ -4,11 +4,18 @@
 #include "imagine/ImagineLoader.h"
 #include "mesh/PolyFace.h"
 #include "system/Console.h"
+#include "system/System.h"
 
 #include <cstdio>
 #include <cstring>
 
 int Convert(const char* inputName, const char* outputName, const char* surfacePrefix) {
+    // Creating the output truncates it: an output that is the input would
+    // destroy the object before it is read.
+    if (SameFile(inputName, outputName)) {
+        PrintTo(stderr, "Error: '%s' is the input file\n", outputName);
+        return ExitFailed;
+    }
     ImagineLoader loader;
     loader.createObject = CreatePolyFace;
     // Every object the loader creates is a PolyFace.

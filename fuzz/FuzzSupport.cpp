@@ -115,6 +115,16 @@ void CheckConversion(int status) {
         if (!fault.empty()) {
             Fail("written LWOB: " + fault);
         }
+        // The load agreeing with itself proves nothing about bytes it invented.
+        std::vector<std::uint8_t> input;
+        if (!ReadFile(inputPath, input)) {
+            Fail("cannot read the input back");
+        }
+        fault = testsupport::CheckLwobAgainstInputBytes(output.data(), output.size(), input.data(),
+                                                        input.size());
+        if (!fault.empty()) {
+            Fail("written LWOB holds what the input does not: " + fault);
+        }
     } else if (status == ExitFailed) {
         // A load error creates nothing; a stage that stopped leaves an empty FORM.
         if (written && !testsupport::IsEmptyLwob(output.data(), output.size())) {

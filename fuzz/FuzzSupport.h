@@ -26,8 +26,8 @@ void RemoveOutput();
 
 // Checks what Convert left for the current input and status: for 0 a
 // well-formed LWOB that agrees with a fresh load of the input (made with the
-// memory budget in force), for 1 no file or the empty FORM; any other status
-// fails.
+// memory budget in force) and whose points, face count and name the input's
+// own bytes hold; for 1 no file or the empty FORM; any other status fails.
 void CheckConversion(int status);
 
 } // namespace fuzzsupport

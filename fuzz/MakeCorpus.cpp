@@ -150,7 +150,19 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
                                 {"SIZE", std::vector<std::uint8_t>(12, 0)},
                                 {"BBOX", std::vector<std::uint8_t>(24, 0)}};
         add("chunks.iob", MakeTddd(coloured));
+        // The same in the 32-bit chunks of later Imagine versions, and mixed.
+        coloured.widths = AllWide;
+        add("chunks-wide.iob", MakeTddd(coloured));
+        coloured.widths = {ChunkWidth::Bits32, ChunkWidth::Bits16, ChunkWidth::Bits32,
+                           ChunkWidth::Bits16};
+        add("chunks-mixed-widths.iob", MakeTddd(coloured));
     }
+    // A 32-bit count that no table can hold.
+    add("wide-count-too-large.iob", OneDescription([](IffBuilder& out) {
+            std::size_t size = out.Begin("PNT2");
+            out.U32(70000);
+            out.End(size);
+        }));
     // Names: too long, empty, unterminated and odd-sized.
     add("names.iob", OneDescription([](IffBuilder& out) {
             out.Chunk("NAME", std::vector<std::uint8_t>(40, 'N'));

@@ -16,12 +16,14 @@ std::uint32_t IffStream::OpenForm(const char* fileName) {
     }
     chunkBytes = std::int32_t(RoundUpEven(ReadU32()));
     chunkId = ReadU32();
+    fileLength = FileLength(file);
     return chunkId;
 }
 
 std::uint32_t IffStream::EnterChunk() {
     chunkId = ReadU32();
-    std::uint32_t size = RoundUpEven(ReadU32());
+    declaredSize = ReadU32();
+    std::uint32_t size = RoundUpEven(declaredSize);
     chunkBytes = WrapSubtract(chunkBytes, size);
     if (!PushLevel(chunkBytes)) {
         return 0;
@@ -60,4 +62,12 @@ std::int32_t IffStream::ReadBytes(void* buffer, std::int32_t count) {
 
 int IffStream::AtEnd() const {
     return file == nullptr || FileAtEnd(file);
+}
+
+int IffStream::EndsPastFile(std::uint32_t size) const {
+    if (file == nullptr || fileLength < 0) {
+        return 0;
+    }
+    std::int64_t position = FilePosition(file);
+    return position < 0 || std::int64_t(size) > fileLength - position ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "iff/IffStream.h"
 
+#include <cstdarg>
+
 IffStream::~IffStream() {
     Close();
     chunkStack.Release();
@@ -18,6 +20,17 @@ void IffStream::SetError(const char* text) {
     if (error == nullptr) {
         error = text;
     }
+}
+
+void IffStream::SetErrorFormat(const char* format, ...) {
+    if (error != nullptr) {
+        return;
+    }
+    std::va_list arguments;
+    va_start(arguments, format);
+    FormatText(errorText, sizeof errorText, format, arguments);
+    va_end(arguments);
+    error = errorText;
 }
 
 int IffStream::PushLevel(std::int32_t enclosing) {

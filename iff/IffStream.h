@@ -24,11 +24,16 @@ class IffStream {
     // Writing: bytes written so far into the innermost open body.
     std::int32_t chunkBytes = 0;
     std::uint32_t chunkId = 0; // reading: the ID of the last chunk header
+    // Reading: the size of the last chunk header as the file gives it, before
+    // rounding; and the length of the file, -1 when it cannot be told.
+    std::uint32_t declaredSize = 0;
+    std::int64_t fileLength = -1;
     // Levels entered while the chunk stack could not grow; leaving them pops nothing.
     std::int32_t unpushedLevels = 0;
     // Writing: set at the first short write, failed seek or failed close.
     int writeFailed = 0;
-    int failureCode = 0; // the errno of that first failure
+    int failureCode = 0;      // the errno of that first failure
+    char errorText[128] = {}; // a formatted error text lives here
 
     IffStream() = default;
     IffStream(const IffStream&) = delete;
@@ -37,8 +42,11 @@ class IffStream {
 
     // Closes the file if it is open; 1 unless closing reported a write error.
     int Close();
-    // Records text unless a text is recorded already.
+    // Records text unless a text is recorded already. The text must outlive
+    // the stream: a constant, or the stream's own errorText.
     void SetError(const char* text);
+    // Formats into errorText and records it, unless a text is recorded already.
+    void SetErrorFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Reading. OpenForm gives the FORM type, or 0 for a file that cannot be
     // opened or does not begin with "FORM" (records no error). End of file is
@@ -61,6 +69,9 @@ class IffStream {
     std::int32_t ReadBytes(void* buffer, std::int32_t count);
     // 1 once a read has met the end of the file since the last seek.
     int AtEnd() const;
+    // 1 when a body of size bytes starting at the current position would run
+    // past the end of the file.
+    int EndsPastFile(std::uint32_t size) const;
 
     // Writing. CreateForm writes the 12-byte FORM header with a placeholder size;
     // 0 when the file cannot be created.

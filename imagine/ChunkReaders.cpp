@@ -6,6 +6,43 @@
 
 #include <cstring>
 
+namespace {
+
+const char* ChunkName(const char* narrow, const char* wide, CountWidth width) {
+    return width == CountWidth::Bits32 ? wide : narrow;
+}
+
+std::uint32_t ReadNumber(ImagineLoader& loader, CountWidth width) {
+    return width == CountWidth::Bits32 ? loader.ReadU32() : loader.ReadU16();
+}
+
+// An index as the tables hold it. A 32-bit one that no table can reach is
+// kept above every count (the checks compare with >=), never wrapped negative.
+std::int32_t ReadIndex(ImagineLoader& loader, CountWidth width) {
+    std::uint32_t index = ReadNumber(loader, width);
+    return std::int32_t(index > 0x7FFFFFFFu ? 0x7FFFFFFFu : index);
+}
+
+// The count of a table chunk, or -1 when the chunk cannot be converted: the
+// file ends inside the count, or it is larger than a table holds (what
+// counts, such as "points", names in the message).
+std::int32_t ReadTableCount(ImagineLoader& loader, const char* chunkName, CountWidth width,
+                            const char* what) {
+    std::uint32_t count = ReadNumber(loader, width);
+    if (loader.FileEndsInside(chunkName)) {
+        return -1;
+    }
+    if (count > MaxTableCount) {
+        loader.SetErrorFormat("%s holds %lu %s; at most %lu can be converted", chunkName,
+                              static_cast<unsigned long>(count), what,
+                              static_cast<unsigned long>(MaxTableCount));
+        return -1;
+    }
+    return std::int32_t(count);
+}
+
+} // namespace
+
 Vector ReadVector(ImagineLoader& loader) {
     float a = loader.ReadFract();
     float b = loader.ReadFract();
@@ -20,8 +57,18 @@ void ReadName(ImagineLoader& loader, Object& object) {
         length = ObjectNameSize - 1;
     }
     if (length > 0) {
-        loader.ReadBytes(object.name, length);
-        object.name[length] = 0;
+        // Only the pad byte of an odd-sized name may be missing at the end of
+        // the file; the name ends where the bytes end, never in the bytes of
+        // the name it replaces.
+        std::int32_t needed = length;
+        if (std::uint32_t(needed) > loader.declaredSize) {
+            needed = std::int32_t(loader.declaredSize);
+        }
+        std::int32_t got = loader.ReadBytes(object.name, length);
+        if (got < needed) {
+            loader.SetError("File ends inside NAME");
+        }
+        object.name[got < length ? got : length] = 0;
     }
     if (object.name[0] == 0) {
         std::strcpy(object.name, "Default");
@@ -42,31 +89,35 @@ void ReadAxis(ImagineLoader& loader, Object& object) {
     object.axis.Orthonormalize();
 }
 
-void ReadPoints(ImagineLoader& loader, Object& object) {
-    std::int32_t count = std::int32_t(loader.ReadU16());
-    if (count != 0) {
+void ReadPoints(ImagineLoader& loader, Object& object, CountWidth width) {
+    const char* chunkName = ChunkName("PNTS", "PNT2", width);
+    std::int32_t count = ReadTableCount(loader, chunkName, width, "points");
+    if (count > 0) {
         if (!object.points.SetSize(count)) {
             loader.SetError("Not enough memory for points");
         } else {
             for (std::int32_t i = 0; i < count; ++i) {
                 *object.points[i] = ReadVector(loader);
             }
+            loader.FileEndsInside(chunkName);
         }
     }
     loader.FinishChunk();
 }
 
-void ReadEdges(ImagineLoader& loader, Object& object) {
-    std::int32_t count = std::int32_t(loader.ReadU16());
-    if (count != 0) {
+void ReadEdges(ImagineLoader& loader, Object& object, CountWidth width) {
+    const char* chunkName = ChunkName("EDGE", "EDG2", width);
+    std::int32_t count = ReadTableCount(loader, chunkName, width, "edges");
+    if (count > 0) {
         if (!object.edges.SetSize(count)) {
             loader.SetError("Not enough memory for edges");
         } else {
             for (std::int32_t i = 0; i < count; ++i) {
                 IndexedEdge* edge = object.edges[i];
-                edge->point0 = std::int32_t(loader.ReadU16());
-                edge->point1 = std::int32_t(loader.ReadU16());
+                edge->point0 = ReadIndex(loader, width);
+                edge->point1 = ReadIndex(loader, width);
             }
+            loader.FileEndsInside(chunkName);
         }
     }
     loader.FinishChunk();
@@ -107,16 +158,21 @@ bool ChainEdges(const Object& object, std::int32_t a, std::int32_t b, std::int32
 
 } // namespace
 
-void ReadFaces(ImagineLoader& loader, Object& object) {
-    std::int32_t count = std::int32_t(loader.ReadU16());
-    if (count != 0) {
+void ReadFaces(ImagineLoader& loader, Object& object, CountWidth width) {
+    const char* chunkName = ChunkName("FACE", "FAC2", width);
+    std::int32_t count = ReadTableCount(loader, chunkName, width, "faces");
+    if (count > 0) {
         if (!object.faces.SetSize(count)) {
             loader.SetError("Not enough memory for faces");
         } else {
             for (std::int32_t i = 0; i < count; ++i) {
-                std::int32_t a = std::int32_t(loader.ReadU16());
-                std::int32_t b = std::int32_t(loader.ReadU16());
-                std::int32_t c = std::int32_t(loader.ReadU16());
+                std::int32_t a = ReadIndex(loader, width);
+                std::int32_t b = ReadIndex(loader, width);
+                std::int32_t c = ReadIndex(loader, width);
+                // Indices read past the end of the file are not the file's.
+                if (loader.FileEndsInside(chunkName)) {
+                    break;
+                }
                 if (a >= object.edges.count || b >= object.edges.count || c >= object.edges.count) {
                     loader.SetError("Bad edge index in FACE");
                     break;
@@ -130,10 +186,18 @@ void ReadFaces(ImagineLoader& loader, Object& object) {
     loader.FinishChunk();
 }
 
-void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list) {
-    std::int32_t count = std::int32_t(loader.ReadU16());
-    if (count == object.faces.count) {
-        for (std::int32_t i = 0; i < count; ++i) {
+void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list, CountWidth width) {
+    static const char* const names[2][3] = {{"CLST", "RLST", "TLST"}, {"CLS2", "RLS2", "TLS2"}};
+    const char* chunkName = names[width == CountWidth::Bits32 ? 1 : 0][int(list)];
+    std::uint32_t count = ReadNumber(loader, width);
+    // A count read past the end of the file is not the file's: the description
+    // that the file cuts short says so.
+    if (width == CountWidth::Bits32 && count > MaxTableCount && !loader.AtEnd()) {
+        loader.SetErrorFormat("%s holds %lu colours; at most %lu can be converted", chunkName,
+                              static_cast<unsigned long>(count),
+                              static_cast<unsigned long>(MaxTableCount));
+    } else if (count == std::uint32_t(object.faces.count)) {
+        for (std::int32_t i = 0; i < object.faces.count; ++i) {
             // A byte past the end of the file is -1; as unsigned it fills its
             // word with ones, as the format's reader always did.
             std::uint32_t red = std::uint32_t(loader.ReadByte());

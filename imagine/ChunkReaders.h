@@ -5,16 +5,26 @@
 #include "imagine/ImagineLoader.h"
 #include "mesh/Object.h"
 
+#include <cstdint>
+
+// Counts and indices are 16-bit in "PNTS", "EDGE", "FACE" and the colour
+// lists "CLST", "RLST", "TLST"; later Imagine versions write the same tables
+// with 32-bit ones in "PNT2", "EDG2", "FAC2", "CLS2", "RLS2", "TLS2". Both
+// forms are read by the same rules, and an object holds at most 65,535 of
+// each: a larger 32-bit count is an error, found before anything is allocated.
+enum class CountWidth { Bits16, Bits32 };
+constexpr std::uint32_t MaxTableCount = 65535;
+
 // A VECTOR a, b, c of the file held as x = a, y = -c, z = b.
 Vector ReadVector(ImagineLoader& loader);
 void ReadName(ImagineLoader& loader, Object& object);
 void ReadPosition(ImagineLoader& loader, Object& object);
 void ReadAxis(ImagineLoader& loader, Object& object);
-void ReadPoints(ImagineLoader& loader, Object& object);
-void ReadEdges(ImagineLoader& loader, Object& object);
+void ReadPoints(ImagineLoader& loader, Object& object, CountWidth width);
+void ReadEdges(ImagineLoader& loader, Object& object, CountWidth width);
 // Orders each face's edges so that the second begins where the first ends.
-void ReadFaces(ImagineLoader& loader, Object& object);
+void ReadFaces(ImagineLoader& loader, Object& object, CountWidth width);
 
 enum class ColourList { Colour, Reflect, Transmit };
 // A list is applied only when its count equals the faces the object has now.
-void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list);
+void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list, CountWidth width);

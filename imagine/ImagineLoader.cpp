@@ -7,15 +7,6 @@ ImagineLoader::~ImagineLoader() {
     ReleaseReplacedRoots();
 }
 
-void ImagineLoader::SetError(const char* text) {
-    if (error != nullptr) {
-        return;
-    }
-    error = text;
-    delete root;
-    root = nullptr;
-}
-
 void ImagineLoader::ReleaseReplacedRoots() {
     replacedRoots.DestroyElements();
 }
@@ -45,7 +36,6 @@ Object* ImagineLoader::Load(const char* fileName) {
         CheckIndices(*root);
     }
     if (error != nullptr) {
-        // A failed push of the chunk stack is recorded without destroying the tree.
         delete root;
         root = nullptr;
     }
@@ -59,9 +49,16 @@ void ImagineLoader::ReadObject(Object* parent) {
     while (MoreChunks()) {
         std::uint32_t id = EnterChunk();
         if (id == FourCC("DESC")) {
+            // A description that the end of the file cuts short is damaged,
+            // whatever its chunks made of the bytes that are there; only its
+            // final pad byte may be missing.
+            const bool cutShort = AtEnd() || EndsPastFile(declaredSize);
             Object* object = ReadDescription(current);
+            if (error == nullptr && cutShort) {
+                SetErrorFormat("File ends inside the description of '%s'", object->name);
+            }
             if (error != nullptr) {
-                // An object under root went with the tree; a top-level one is ours.
+                // An object under root goes with the tree; a top-level one is ours.
                 if (current == nullptr) {
                     delete object;
                 }
@@ -100,24 +97,54 @@ Object* ImagineLoader::ReadDescription(Object* parent) {
     while (MoreChunks()) {
         std::uint32_t id = EnterChunk();
         chunkSize = chunkBytes;
-        if (id == FourCC("NAME")) {
+        switch (id) {
+        case FourCC("NAME"):
             ReadName(*this, *object);
-        } else if (id == FourCC("POSI")) {
+            break;
+        case FourCC("POSI"):
             ReadPosition(*this, *object);
-        } else if (id == FourCC("AXIS")) {
+            break;
+        case FourCC("AXIS"):
             ReadAxis(*this, *object);
-        } else if (id == FourCC("PNTS")) {
-            ReadPoints(*this, *object);
-        } else if (id == FourCC("EDGE")) {
-            ReadEdges(*this, *object);
-        } else if (id == FourCC("FACE")) {
-            ReadFaces(*this, *object);
-        } else if (id == FourCC("CLST")) {
-            ReadFaceColours(*this, *object, ColourList::Colour);
-        } else if (id == FourCC("RLST")) {
-            ReadFaceColours(*this, *object, ColourList::Reflect);
-        } else if (id == FourCC("TLST")) {
-            ReadFaceColours(*this, *object, ColourList::Transmit);
+            break;
+        case FourCC("PNTS"):
+            ReadPoints(*this, *object, CountWidth::Bits16);
+            break;
+        case FourCC("PNT2"):
+            ReadPoints(*this, *object, CountWidth::Bits32);
+            break;
+        case FourCC("EDGE"):
+            ReadEdges(*this, *object, CountWidth::Bits16);
+            break;
+        case FourCC("EDG2"):
+            ReadEdges(*this, *object, CountWidth::Bits32);
+            break;
+        case FourCC("FACE"):
+            ReadFaces(*this, *object, CountWidth::Bits16);
+            break;
+        case FourCC("FAC2"):
+            ReadFaces(*this, *object, CountWidth::Bits32);
+            break;
+        case FourCC("CLST"):
+            ReadFaceColours(*this, *object, ColourList::Colour, CountWidth::Bits16);
+            break;
+        case FourCC("CLS2"):
+            ReadFaceColours(*this, *object, ColourList::Colour, CountWidth::Bits32);
+            break;
+        case FourCC("RLST"):
+            ReadFaceColours(*this, *object, ColourList::Reflect, CountWidth::Bits16);
+            break;
+        case FourCC("RLS2"):
+            ReadFaceColours(*this, *object, ColourList::Reflect, CountWidth::Bits32);
+            break;
+        case FourCC("TLST"):
+            ReadFaceColours(*this, *object, ColourList::Transmit, CountWidth::Bits16);
+            break;
+        case FourCC("TLS2"):
+            ReadFaceColours(*this, *object, ColourList::Transmit, CountWidth::Bits32);
+            break;
+        default:
+            break; // SHAP, SIZE, BBOX and the rest are not converted
         }
         LeaveChunk();
     }
@@ -153,10 +180,19 @@ void ImagineLoader::FinishChunk() {
     overrunBytes += overrun;
 }
 
+bool ImagineLoader::FileEndsInside(const char* chunkName) {
+    if (!AtEnd()) {
+        return false;
+    }
+    SetErrorFormat("File ends inside %s", chunkName);
+    return true;
+}
+
 void ImagineLoader::CheckIndices(const Object& object) {
     for (std::int32_t i = 0; i < object.edges.count; ++i) {
         const IndexedEdge* edge = object.edges[i];
-        if (edge->point0 >= object.points.count || edge->point1 >= object.points.count) {
+        if (edge->point0 < 0 || edge->point0 >= object.points.count || edge->point1 < 0 ||
+            edge->point1 >= object.points.count) {
             SetError("Bad point index in EDGE");
             return;
         }

@@ -1,6 +1,8 @@
 // Reads an Imagine TDDD object file into a tree of objects. Within an "OBJ "
 // chunk, "DESC" opens an object description and the next unmatched "TOBJ"
 // closes it; a description read while another is open becomes its last child.
+// Errors are recorded on the stream (the first wins); every chunk loop stops at
+// its next test and Load destroys whatever tree was built.
 #pragma once
 
 #include "iff/IffStream.h"
@@ -26,8 +28,6 @@ class ImagineLoader : public IffStream {
     // The root object, which then belongs to the caller; or none, with the reason
     // in error (none for a well-formed file that holds no object description).
     Object* Load(const char* fileName);
-    // Records the first error and destroys the tree built so far.
-    void SetError(const char* text);
     // Reads the body of an "OBJ " chunk that has just been entered.
     void ReadObject(Object* parent);
     // Creates an object under parent and reads a "DESC" body into it.
@@ -35,6 +35,9 @@ class ImagineLoader : public IffStream {
     // Ends a chunk reader: moves to the end of the chunk body, forwards or
     // backwards, but never back before the body's start.
     void FinishChunk();
+    // A chunk reader that needed a byte past the end of the file has read
+    // invented values: records "File ends inside <chunkName>" and returns true.
+    bool FileEndsInside(const char* chunkName);
 
     // A count larger than its chunk reads on into the bytes that follow; one
     // such chunk is a damaged file worth converting, but a file that does it

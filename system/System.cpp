@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <malloc.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -122,7 +123,28 @@ int FileHasError(FileHandle file) {
     return std::ferror(file) ? 1 : 0;
 }
 int FileAtEnd(FileHandle file) {
-    return std::feof(file) ? 1 : 0;
+    return feof_unlocked(file) ? 1 : 0;
+}
+
+std::int64_t FileLength(FileHandle file) {
+    struct stat status;
+    if (::fstat(::fileno(file), &status) != 0) {
+        return -1;
+    }
+    return std::int64_t(status.st_size);
+}
+
+std::int64_t FilePosition(FileHandle file) {
+    return std::int64_t(::ftello(file));
+}
+
+int SameFile(const char* nameA, const char* nameB) {
+    struct stat a;
+    struct stat b;
+    if (::stat(nameA, &a) != 0 || ::stat(nameB, &b) != 0) {
+        return 0;
+    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
 }
 
 float SquareRoot(float value) {

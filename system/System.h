@@ -51,6 +51,14 @@ std::size_t FileWrite(FileHandle file, const void* buffer, std::size_t count);
 int FileHasError(FileHandle file);
 // 1 once a read has met the end of the file (cleared by a seek).
 int FileAtEnd(FileHandle file);
+// The file's length in bytes, or -1 when it cannot be told.
+std::int64_t FileLength(FileHandle file);
+// The byte offset of the next read or write, or -1 when it cannot be told.
+std::int64_t FilePosition(FileHandle file);
+// 1 when both names lead to one existing file (same device and inode, so other
+// spellings of a path and hard links count); 0 otherwise, including when
+// either does not exist.
+int SameFile(const char* nameA, const char* nameB);
 
 // The byte calls below run once per byte of every point, edge and face read
 // or written; they are defined here to be inlined. They use the unlocked

@@ -268,7 +268,7 @@ TEST(ChunkReaders, ColourListAppliesOnlyWhenItsCountIsTheFaceCount) {
     }
 }
 
-TEST(ChunkReaders, ColourReadPastTheEndIsAllOnes) {
+TEST(ChunkReaders, ColourListCutByTheEndOfTheFileDamagesTheDescription) {
     IffBuilder out;
     std::size_t list = 0;
     out.bytes = OneDescription([&](IffBuilder& body) {
@@ -284,9 +284,8 @@ TEST(ChunkReaders, ColourReadPastTheEndIsAllOnes) {
     });
     out.Truncate(list + 4 + 2); // size field and count only
     Loaded loaded = LoadBytes(out.bytes);
-    ASSERT_NE(loaded.root, nullptr);
-    ASSERT_EQ(loaded.root->faces.count, 1);
-    EXPECT_EQ(loaded.root->faces[0]->colour, 0xFFFFFFFFu);
+    EXPECT_EQ(loaded.root, nullptr);
+    EXPECT_STREQ(loaded.error, "File ends inside the description of 'Default'");
 }
 
 TEST(ChunkReaders, SecondPointsChunkReplacesUnlessEmpty) {

@@ -46,7 +46,9 @@ void Put32(Bytes& out, std::uint32_t value) {
 }
 
 void PutId(Bytes& out, const char* id) {
-    out.insert(out.end(), id, id + 4);
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(std::uint8_t(id[i]));
+    }
 }
 
 struct Polygon {
@@ -149,6 +151,42 @@ TEST(LwobCheck, ReportsEveryKindOfBrokenFile) {
     }
 }
 
+TEST(LwobCheck, FindsWhatTheInputBytesDoNotHold) {
+    // ValidLwob: surface "Quad", four points of (1, 1, 1), a triangle and a
+    // quad, so three faces.
+    const Bytes lwob = ValidLwob();
+    auto input = [](double coordinate, std::uint32_t faces, const std::string& name) {
+        return MakeForm("TDDD", [&](IffBuilder& out) {
+            NameChunk(out, name);
+            PointsChunk(out, {{coordinate, coordinate, coordinate}});
+            out.Id("FACE");
+            out.U32(2 + 6 * faces);
+            out.U16(faces);
+            out.Bytes(std::vector<std::uint8_t>(6 * faces, 0).data(), 6 * faces);
+        });
+    };
+    const struct {
+        Bytes input;
+        const char* fault; // none: the input holds everything
+    } cases[] = {
+        {input(1.0, 3, "Quad"), nullptr},
+        {input(2.0, 3, "Quad"), "point 0 is not in any PNTS data of the input"},
+        {input(1.0, 4, "Quad"), "3 faces written, a count no FACE chunk of the input has"},
+        {input(1.0, 3, "Cube"), "surface name 'Quad' is not in the input"},
+    };
+    for (const auto& c : cases) {
+        const std::string fault = testsupport::CheckLwobAgainstInputBytes(
+            lwob.data(), lwob.size(), c.input.data(), c.input.size());
+        EXPECT_EQ(fault, c.fault == nullptr ? "" : c.fault);
+    }
+    // Face data that the end of the input cuts short does not count.
+    Bytes cut = input(1.0, 3, "Quad");
+    cut.pop_back();
+    EXPECT_NE(
+        testsupport::CheckLwobAgainstInputBytes(lwob.data(), lwob.size(), cut.data(), cut.size()),
+        "");
+}
+
 TEST(LwobCheck, TellsTheEmptyFormApart) {
     const Bytes empty = {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'L', 'W', 'O', 'B'};
     EXPECT_TRUE(IsEmptyLwob(empty.data(), empty.size()));
@@ -190,12 +228,11 @@ TEST(FuzzRegressions, ReaderThatRunsIntoTheEndOfTheFileStaysThere) {
     ASSERT_TRUE(testsupport::WriteFileBytes(path, out.bytes));
     ImagineLoader loader;
     loader.createObject = CreatePolyFace;
+    // Looping back over the chunks would end in the overrun limit's error;
+    // what stops the load now is the description that the file cuts short.
     Object* root = loader.Load(path.c_str());
-    EXPECT_EQ(loader.error, nullptr) << loader.error;
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->points.count, 8);
-    EXPECT_EQ(root->edges.count, 18);
-    EXPECT_EQ(root->faces.count, 12);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_STREQ(loader.error, "File ends inside the description of 'Cube'");
     delete root;
 }
 
@@ -303,6 +340,10 @@ TEST_P(FuzzRegression, ConvertsOrFailsCleanly) {
                                    << (loader.error != nullptr ? loader.error : "no object");
         EXPECT_EQ(CheckLwobAgainstSource(bytes.data(), bytes.size(), *source), "");
         delete source;
+        const Bytes inputBytes = testsupport::ReadFileBytes(file);
+        EXPECT_EQ(testsupport::CheckLwobAgainstInputBytes(bytes.data(), bytes.size(),
+                                                          inputBytes.data(), inputBytes.size()),
+                  "");
     } else {
         ASSERT_EQ(status, ExitFailed);
         // A load error creates nothing and says why; a stage that stopped

@@ -531,14 +531,22 @@ TEST(LoaderRobustness, HugeChunkSizesEndTheWalk) {
         std::uint32_t size;
         const char* name; // none: no object
         std::int32_t points, edges, faces;
+        const char* error = nullptr;
     };
     const Target targets[] = {
-        {"NAME", 0xFFFFFFF8, "Default", 0, 0, 0}, {"NAME", 0x80000000, "Default", 0, 0, 0},
-        {"NAME", 0xFFFFFFFF, "Default", 0, 0, 0}, {"PNTS", 0xFFFFFFF8, "Front", 3, 0, 0},
-        {"PNTS", 0x80000000, "Front", 3, 0, 0},   {"PNTS", 0x7FFFFFFF, "Front", 3, 0, 0},
-        {"EDGE", 0xFFFFFFFE, "Front", 3, 3, 0},   {"FACE", 0x80000000, "Front", 3, 3, 1},
-        {"CLST", 0xFFFFFFF8, "Front", 3, 3, 1},   {"DESC", 0x80000000, "Default", 0, 0, 0},
-        {"DESC", 0xFFFFFFF8, "Default", 0, 0, 0}, {"OBJ ", 0xFFFFFFF8, nullptr, 0, 0, 0},
+        {"NAME", 0xFFFFFFF8, "Default", 0, 0, 0},
+        {"NAME", 0x80000000, "Default", 0, 0, 0},
+        {"NAME", 0xFFFFFFFF, "Default", 0, 0, 0},
+        {"PNTS", 0xFFFFFFF8, "Front", 3, 0, 0},
+        {"PNTS", 0x80000000, "Front", 3, 0, 0},
+        {"PNTS", 0x7FFFFFFF, "Front", 3, 0, 0},
+        {"EDGE", 0xFFFFFFFE, "Front", 3, 3, 0},
+        {"FACE", 0x80000000, "Front", 3, 3, 1},
+        {"CLST", 0xFFFFFFF8, "Front", 3, 3, 1},
+        {"OBJ ", 0xFFFFFFF8, nullptr, 0, 0, 0},
+        // A description that claims more than the file holds is damaged.
+        {"DESC", 0x80000000, nullptr, 0, 0, 0, "File ends inside the description of 'Default'"},
+        {"DESC", 0xFFFFFFF8, nullptr, 0, 0, 0, "File ends inside the description of 'Default'"},
     };
     for (const Target& target : targets) {
         SCOPED_TRACE(std::string(target.id) + " " + std::to_string(target.size));
@@ -595,10 +603,14 @@ TEST(LoaderRobustness, HugeChunkSizesEndTheWalk) {
         {
             Loaded loaded;
             ASSERT_TRUE(LoadBytesWithin(out.bytes, 10, loaded)) << "Load did not return";
-            EXPECT_EQ(loaded.error, nullptr);
-            if (target.name == nullptr) {
+            if (target.error != nullptr) {
+                EXPECT_STREQ(loaded.error, target.error);
+                EXPECT_EQ(loaded.root, nullptr);
+            } else if (target.name == nullptr) {
+                EXPECT_EQ(loaded.error, nullptr);
                 EXPECT_EQ(loaded.root, nullptr);
             } else {
+                EXPECT_EQ(loaded.error, nullptr);
                 ASSERT_NE(loaded.root, nullptr);
                 EXPECT_STREQ(loaded.root->name, target.name);
                 EXPECT_EQ(loaded.root->points.count, target.points);
@@ -611,7 +623,9 @@ TEST(LoaderRobustness, HugeChunkSizesEndTheWalk) {
     }
 }
 
-TEST(LoaderRobustness, FileCutInsidePointsReadsAllOnesPastTheEnd) {
+TEST(LoaderRobustness, FileCutInsidePointsIsDamaged) {
+    // Reads past the end of the file give all-ones bytes; points made of them
+    // are not the file's, so the load fails instead of inventing them.
     IffBuilder out;
     std::size_t points = 0;
     out.bytes = OneDescription([&](IffBuilder& body) {
@@ -625,23 +639,13 @@ TEST(LoaderRobustness, FileCutInsidePointsReadsAllOnesPastTheEnd) {
     });
     // Size field, count, then the first point's a coordinate only.
     out.Truncate(points + 4 + 2 + 4);
-    Loaded loaded = LoadBytes(out.bytes);
-    ASSERT_NE(loaded.root, nullptr);
-    EXPECT_EQ(loaded.error, nullptr);
-    EXPECT_STREQ(loaded.root->name, "Cut");
-    ASSERT_EQ(loaded.root->points.count, 2);
-    // A FRACT of 0xFFFFFFFF is -1/65536; the file's c goes to -y.
-    const float allOnes = -1.0f / 65536.0f;
-    const Vector& first = *loaded.root->points[0];
-    EXPECT_EQ(first.x, 1.0f);
-    EXPECT_EQ(first.y, -allOnes);
-    EXPECT_EQ(first.z, allOnes);
-    const Vector& second = *loaded.root->points[1];
-    EXPECT_EQ(second.x, allOnes);
-    EXPECT_EQ(second.y, -allOnes);
-    EXPECT_EQ(second.z, allOnes);
-    EXPECT_EQ(loaded.root->edges.count, 0);
-    EXPECT_EQ(loaded.root->faces.count, 0);
+    std::uint64_t start = MemoryInUse();
+    {
+        Loaded loaded = LoadBytes(out.bytes);
+        EXPECT_EQ(loaded.root, nullptr);
+        EXPECT_STREQ(loaded.error, "File ends inside PNTS");
+    }
+    EXPECT_EQ(MemoryInUse(), start);
 }
 
 TEST(LoaderRobustness, EveryTruncationOfACubeEndsCleanly) {
@@ -655,12 +659,12 @@ TEST(LoaderRobustness, EveryTruncationOfACubeEndsCleanly) {
         {
             Loaded loaded;
             ASSERT_TRUE(LoadBytesWithin(cut, 10, loaded)) << "Load did not return";
-            if (loaded.root != nullptr) {
+            // A cut either fails or loses nothing but what follows the description.
+            if (loaded.root != nullptr || length == whole.size()) {
                 EXPECT_EQ(loaded.error, nullptr);
-                ExpectIndicesInRange(*loaded.root);
-            }
-            if (length == whole.size()) {
                 ASSERT_NE(loaded.root, nullptr);
+                ExpectIndicesInRange(*loaded.root);
+                EXPECT_STREQ(loaded.root->name, cube.name.c_str());
                 EXPECT_EQ(loaded.root->points.count, 8);
                 EXPECT_EQ(loaded.root->edges.count, 18);
                 EXPECT_EQ(loaded.root->faces.count, 12);

@@ -18,6 +18,13 @@ TdddObject MixedCube() {
     return cube;
 }
 
+// The same cube as later Imagine versions save it, in 32-bit chunks.
+TdddObject WideCube() {
+    TdddObject cube = MixedCube();
+    cube.widths = AllWide;
+    return cube;
+}
+
 // An open sheet of 2 × 2 squares: eight triangles that merge into four quads.
 TdddObject Sheet() {
     TdddObject sheet = Grid(2, 2);
@@ -51,6 +58,7 @@ int main(int argc, char** argv) {
     const std::string directory = argv[1];
     const std::pair<const char*, TdddObject> samples[] = {
         {"cube.iob", MixedCube()},
+        {"cube32.iob", WideCube()},
         {"sheet.iob", Sheet()},
         {"twoparts.iob", TwoParts()},
     };

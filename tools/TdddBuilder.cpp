@@ -123,18 +123,18 @@ void TdddObject::DeriveEdges() {
 
 namespace {
 
-void WriteColourList(IffBuilder& out, const char* id, const std::vector<std::uint32_t>& words) {
-    if (words.empty()) {
-        return;
+// A count or index: 16 bits in the chunks of the first Imagine versions, 32
+// bits in their later "...2" forms.
+void Number(IffBuilder& out, ChunkWidth width, std::uint32_t value) {
+    if (width == ChunkWidth::Bits32) {
+        out.U32(value);
+    } else {
+        out.U16(value);
     }
-    std::size_t sizeField = out.Begin(id);
-    out.U16(std::uint32_t(words.size()));
-    for (std::uint32_t word : words) {
-        out.U8(word >> 16);
-        out.U8(word >> 8);
-        out.U8(word);
-    }
-    out.End(sizeField);
+}
+
+const char* ChunkId(const char* narrow, const char* wide, ChunkWidth width) {
+    return width == ChunkWidth::Bits32 ? wide : narrow;
 }
 
 } // namespace
@@ -145,9 +145,10 @@ void NameChunk(IffBuilder& out, const std::string& name) {
     out.End(sizeField);
 }
 
-void PointsChunk(IffBuilder& out, const std::vector<std::array<double, 3>>& points) {
-    std::size_t sizeField = out.Begin("PNTS");
-    out.U16(std::uint32_t(points.size()));
+void PointsChunk(IffBuilder& out, const std::vector<std::array<double, 3>>& points,
+                 ChunkWidth width) {
+    std::size_t sizeField = out.Begin(ChunkId("PNTS", "PNT2", width));
+    Number(out, width, std::uint32_t(points.size()));
     for (const auto& p : points) {
         out.Fract(p[0]);
         out.Fract(p[1]);
@@ -156,23 +157,40 @@ void PointsChunk(IffBuilder& out, const std::vector<std::array<double, 3>>& poin
     out.End(sizeField);
 }
 
-void EdgesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 2>>& edges) {
-    std::size_t sizeField = out.Begin("EDGE");
-    out.U16(std::uint32_t(edges.size()));
+void EdgesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 2>>& edges,
+                ChunkWidth width) {
+    std::size_t sizeField = out.Begin(ChunkId("EDGE", "EDG2", width));
+    Number(out, width, std::uint32_t(edges.size()));
     for (const auto& e : edges) {
-        out.U16(e[0]);
-        out.U16(e[1]);
+        Number(out, width, e[0]);
+        Number(out, width, e[1]);
     }
     out.End(sizeField);
 }
 
-void FacesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 3>>& faces) {
-    std::size_t sizeField = out.Begin("FACE");
-    out.U16(std::uint32_t(faces.size()));
+void FacesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 3>>& faces,
+                ChunkWidth width) {
+    std::size_t sizeField = out.Begin(ChunkId("FACE", "FAC2", width));
+    Number(out, width, std::uint32_t(faces.size()));
     for (const auto& f : faces) {
-        out.U16(f[0]);
-        out.U16(f[1]);
-        out.U16(f[2]);
+        Number(out, width, f[0]);
+        Number(out, width, f[1]);
+        Number(out, width, f[2]);
+    }
+    out.End(sizeField);
+}
+
+void ColourListChunk(IffBuilder& out, const char* id, const std::vector<std::uint32_t>& words,
+                     ChunkWidth width) {
+    if (words.empty()) {
+        return;
+    }
+    std::size_t sizeField = out.Begin(id);
+    Number(out, width, std::uint32_t(words.size()));
+    for (std::uint32_t word : words) {
+        out.U8(word >> 16);
+        out.U8(word >> 8);
+        out.U8(word);
     }
     out.End(sizeField);
 }
@@ -188,12 +206,13 @@ void WriteDescription(IffBuilder& out, TdddObject object) {
     if (!object.name.empty()) {
         NameChunk(out, object.name);
     }
-    PointsChunk(out, object.points);
-    EdgesChunk(out, object.edges);
-    FacesChunk(out, object.faces);
-    WriteColourList(out, "CLST", object.colours);
-    WriteColourList(out, "RLST", object.reflects);
-    WriteColourList(out, "TLST", object.transmits);
+    const ChunkWidths& widths = object.widths;
+    PointsChunk(out, object.points, widths.points);
+    EdgesChunk(out, object.edges, widths.edges);
+    FacesChunk(out, object.faces, widths.faces);
+    ColourListChunk(out, ChunkId("CLST", "CLS2", widths.colours), object.colours, widths.colours);
+    ColourListChunk(out, ChunkId("RLST", "RLS2", widths.colours), object.reflects, widths.colours);
+    ColourListChunk(out, ChunkId("TLST", "TLS2", widths.colours), object.transmits, widths.colours);
     out.End(desc);
 }
 

@@ -48,6 +48,22 @@ enum class FaceEdgeOrder {
     Mixed,    // each face picks one of the above by its position
 };
 
+// Counts and indices of 16 bits ("PNTS", "EDGE", "FACE", "CLST", "RLST",
+// "TLST") or, as later Imagine versions write them, of 32 bits ("PNT2",
+// "EDG2", "FAC2", "CLS2", "RLS2", "TLS2").
+enum class ChunkWidth { Bits16, Bits32 };
+
+struct ChunkWidths {
+    ChunkWidth points = ChunkWidth::Bits16;
+    ChunkWidth edges = ChunkWidth::Bits16;
+    ChunkWidth faces = ChunkWidth::Bits16;
+    ChunkWidth colours = ChunkWidth::Bits16; // all three colour lists
+};
+
+// Every table in 32-bit chunks.
+constexpr ChunkWidths AllWide{ChunkWidth::Bits32, ChunkWidth::Bits32, ChunkWidth::Bits32,
+                              ChunkWidth::Bits32};
+
 struct TdddObject {
     std::string name = "Object";               // written as a NAME chunk unless empty
     std::vector<std::array<double, 3>> points; // the file's a, b, c
@@ -59,6 +75,7 @@ struct TdddObject {
     std::vector<std::array<std::uint32_t, 3>> faces;
     // Colour words 0x00RRGGBB, written when not empty.
     std::vector<std::uint32_t> colours, reflects, transmits;
+    ChunkWidths widths;
     // Extra chunks written first inside the description.
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> extraChunks;
 
@@ -68,9 +85,16 @@ struct TdddObject {
 
 // Single chunks of a description, each written whole.
 void NameChunk(IffBuilder& out, const std::string& name);
-void PointsChunk(IffBuilder& out, const std::vector<std::array<double, 3>>& points);
-void EdgesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 2>>& edges);
-void FacesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 3>>& faces);
+void PointsChunk(IffBuilder& out, const std::vector<std::array<double, 3>>& points,
+                 ChunkWidth width = ChunkWidth::Bits16);
+void EdgesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 2>>& edges,
+                ChunkWidth width = ChunkWidth::Bits16);
+void FacesChunk(IffBuilder& out, const std::vector<std::array<std::uint32_t, 3>>& faces,
+                ChunkWidth width = ChunkWidth::Bits16);
+// A colour list: id is one of "CLST", "RLST", "TLST" or their 32-bit forms;
+// words are 0x00RRGGBB. Nothing is written for an empty list.
+void ColourListChunk(IffBuilder& out, const char* id, const std::vector<std::uint32_t>& words,
+                     ChunkWidth width = ChunkWidth::Bits16);
 
 // Writes a whole "DESC" chunk (deriving edges first when none were given).
 void WriteDescription(IffBuilder& out, TdddObject object);

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -21,11 +24,23 @@ std::string UniquePath(const char* stem) {
            std::to_string(serial++) + ".tddd";
 }
 
+// A formatted error text lives in its loader; a copy kept for the whole run
+// outlives it, and an element of a set never moves.
+const char* KeepText(const char* text) {
+    static std::mutex mutex;
+    static std::set<std::string> texts;
+    if (text == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    return texts.insert(text).first->c_str();
+}
+
 Loaded RunLoad(ImagineLoader& loader, const char* path) {
     loader.createObject = CreatePolyFace;
     Loaded loaded;
     loaded.root.reset(loader.Load(path));
-    loaded.error = loader.error;
+    loaded.error = KeepText(loader.error);
     return loaded;
 }
 

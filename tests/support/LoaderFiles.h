@@ -36,7 +36,7 @@ struct ObjectDeleter {
 using ObjectPointer = std::unique_ptr<Object, ObjectDeleter>;
 
 // What one Load gave: the root, now owned here, and the loader's error text
-// (a constant of the program, so it outlives the loader).
+// (kept for the whole test run, so it outlives the loader).
 struct Loaded {
     ObjectPointer root;
     const char* error = nullptr;

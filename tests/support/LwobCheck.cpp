@@ -1,6 +1,9 @@
 #include "support/LwobCheck.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
+#include <tuple>
 
 namespace testsupport {
 
@@ -187,6 +190,56 @@ std::string CheckLwobAgainstSource(const std::uint8_t* data, std::size_t size,
         return std::to_string(summary.triangleCount) + " triangles and " +
                std::to_string(summary.quadCount) + " quads written for " +
                std::to_string(source.faces.count) + " loaded faces";
+    }
+    return {};
+}
+
+std::string CheckLwobAgainstInputBytes(const std::uint8_t* data, std::size_t size,
+                                       const std::uint8_t* input, std::size_t inputSize) {
+    LwobSummary summary;
+    if (std::string fault = CheckLwob(data, size, &summary); !fault.empty()) {
+        return fault;
+    }
+    // A FRACT is n / 65536, rounded once to single precision.
+    auto fractBits = [&](std::size_t at) {
+        float value = float(double(std::int32_t(U32At(input, at))) / 65536.0);
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return bits;
+    };
+    using Triple = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+    std::set<Triple> filePoints;
+    std::set<std::uint32_t> faceCounts;
+    for (std::size_t at = 0; inputSize >= 10 && at <= inputSize - 10; ++at) {
+        const std::size_t available = inputSize - (at + 10);
+        if (IdAt(input, at, "PNTS")) {
+            std::size_t count = std::min<std::size_t>(U16At(input, at + 8), available / 12);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::size_t point = at + 10 + 12 * i;
+                filePoints.insert({fractBits(point), fractBits(point + 8), fractBits(point + 4)});
+            }
+        } else if (IdAt(input, at, "FACE")) {
+            std::uint32_t count = U16At(input, at + 8);
+            if (count <= available / 6) {
+                faceCounts.insert(count);
+            }
+        }
+    }
+    std::size_t points = 12 + 8 + U32At(data, 16) + 8;
+    for (std::uint32_t i = 0; i < summary.pointCount; ++i) {
+        std::size_t at = points + 12 * std::size_t(i);
+        if (filePoints.count({U32At(data, at), U32At(data, at + 4), U32At(data, at + 8)}) == 0) {
+            return "point " + std::to_string(i) + " is not in any PNTS data of the input";
+        }
+    }
+    std::uint32_t faces = summary.triangleCount + 2 * summary.quadCount;
+    if (faces != 0 && faceCounts.count(faces) == 0) {
+        return std::to_string(faces) + " faces written, a count no FACE chunk of the input has";
+    }
+    const std::string& name = summary.surfaceName;
+    if (name != "Default" &&
+        std::search(input, input + inputSize, name.begin(), name.end()) == input + inputSize) {
+        return "surface name '" + name + "' is not in the input";
     }
     return {};
 }
