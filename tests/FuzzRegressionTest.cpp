@@ -155,14 +155,12 @@ TEST(LwobCheck, FindsWhatTheInputBytesDoNotHold) {
     // ValidLwob: surface "Quad", four points of (1, 1, 1), a triangle and a
     // quad, so three faces.
     const Bytes lwob = ValidLwob();
-    auto input = [](double coordinate, std::uint32_t faces, const std::string& name) {
+    auto input = [](double coordinate, std::uint32_t faces, const std::string& name,
+                    ChunkWidth width = ChunkWidth::Bits16) {
         return MakeForm("TDDD", [&](IffBuilder& out) {
             NameChunk(out, name);
-            PointsChunk(out, {{coordinate, coordinate, coordinate}});
-            out.Id("FACE");
-            out.U32(2 + 6 * faces);
-            out.U16(faces);
-            out.Bytes(std::vector<std::uint8_t>(6 * faces, 0).data(), 6 * faces);
+            PointsChunk(out, {{coordinate, coordinate, coordinate}}, width);
+            FacesChunk(out, std::vector<std::array<std::uint32_t, 3>>(faces), width);
         });
     };
     const struct {
@@ -170,6 +168,8 @@ TEST(LwobCheck, FindsWhatTheInputBytesDoNotHold) {
         const char* fault; // none: the input holds everything
     } cases[] = {
         {input(1.0, 3, "Quad"), nullptr},
+        {input(1.0, 3, "Quad", ChunkWidth::Bits32), nullptr},
+        {input(2.0, 3, "Quad", ChunkWidth::Bits32), "point 0 is not in any PNTS data of the input"},
         {input(2.0, 3, "Quad"), "point 0 is not in any PNTS data of the input"},
         {input(1.0, 4, "Quad"), "3 faces written, a count no FACE chunk of the input has"},
         {input(1.0, 3, "Cube"), "surface name 'Quad' is not in the input"},

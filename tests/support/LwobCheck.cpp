@@ -210,18 +210,36 @@ std::string CheckLwobAgainstInputBytes(const std::uint8_t* data, std::size_t siz
     using Triple = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
     std::set<Triple> filePoints;
     std::set<std::uint32_t> faceCounts;
-    for (std::size_t at = 0; inputSize >= 10 && at <= inputSize - 10; ++at) {
-        const std::size_t available = inputSize - (at + 10);
-        if (IdAt(input, at, "PNTS")) {
-            std::size_t count = std::min<std::size_t>(U16At(input, at + 8), available / 12);
-            for (std::size_t i = 0; i < count; ++i) {
-                std::size_t point = at + 10 + 12 * i;
-                filePoints.insert({fractBits(point), fractBits(point + 8), fractBits(point + 4)});
+    // The 16-bit tables and the 32-bit ones of later Imagine versions.
+    struct Table {
+        const char* id;
+        std::size_t countSize; // bytes of the count
+        std::size_t recordSize;
+        bool points;
+    };
+    const Table tables[] = {{"PNTS", 2, 12, true},
+                            {"PNT2", 4, 12, true},
+                            {"FACE", 2, 6, false},
+                            {"FAC2", 4, 12, false}};
+    for (std::size_t at = 0; inputSize >= 12 && at <= inputSize - 12; ++at) {
+        for (const Table& table : tables) {
+            if (!IdAt(input, at, table.id)) {
+                continue;
             }
-        } else if (IdAt(input, at, "FACE")) {
-            std::uint32_t count = U16At(input, at + 8);
-            if (count <= available / 6) {
-                faceCounts.insert(count);
+            const std::size_t first = at + 8 + table.countSize;
+            const std::size_t available = first <= inputSize ? inputSize - first : 0;
+            const std::uint32_t count =
+                table.countSize == 2 ? U16At(input, at + 8) : U32At(input, at + 8);
+            if (!table.points) {
+                if (count <= available / table.recordSize) {
+                    faceCounts.insert(count);
+                }
+                continue;
+            }
+            const std::size_t whole = std::min<std::size_t>(count, available / 12);
+            for (std::size_t i = 0; i < whole; ++i) {
+                const std::size_t point = first + 12 * i;
+                filePoints.insert({fractBits(point), fractBits(point + 8), fractBits(point + 4)});
             }
         }
     }

@@ -43,9 +43,9 @@ std::string CheckLwobAgainstSource(const std::uint8_t* data, std::size_t size,
 
 // Empty when everything a well-formed LWOB (written without a surface prefix)
 // holds can be found in the input's own bytes, decoded without the loader:
-// every point is one that a "PNTS" count and its data inside the input give
-// (a, b, c as a, c, b), the polygons stand for as many faces as some "FACE"
-// count inside the input promises, and the surface name is "Default" or bytes
+// every point is one that a "PNTS" or "PNT2" count and its data inside the
+// input give (a, b, c as a, c, b), the polygons stand for as many faces as
+// some "FACE" or "FAC2" count inside the input promises, and the surface name is "Default" or bytes
 // of the input. Otherwise the first thing that the input does not hold.
 std::string CheckLwobAgainstInputBytes(const std::uint8_t* data, std::size_t size,
                                        const std::uint8_t* input, std::size_t inputSize);
