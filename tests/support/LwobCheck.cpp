@@ -255,8 +255,10 @@ std::string CheckLwobAgainstInputBytes(const std::uint8_t* data, std::size_t siz
         return std::to_string(faces) + " faces written, a count no FACE chunk of the input has";
     }
     const std::string& name = summary.surfaceName;
+    // Compared as bytes: a name may hold bytes above 127.
+    const char* text = reinterpret_cast<const char*>(input);
     if (name != "Default" &&
-        std::search(input, input + inputSize, name.begin(), name.end()) == input + inputSize) {
+        std::search(text, text + inputSize, name.begin(), name.end()) == text + inputSize) {
         return "surface name '" + name + "' is not in the input";
     }
     return {};
