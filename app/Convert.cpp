@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace quadwise {
+
 int Convert(const char* inputName, const char* outputName, const char* surfacePrefix) {
     // Creating the output truncates it: an output that is the input would
     // destroy the object before it is read.
@@ -56,3 +58,5 @@ int RunCommandLine(int argumentCount, const char* const* arguments) {
     PutLineTo(stderr, "Usage: imagine-objname-in lightwave-objname-out (surface-prefix)");
     return ExitUsage;
 }
+
+} // namespace quadwise

@@ -2,6 +2,8 @@
 // loader > object > writer.
 #pragma once
 
+namespace quadwise {
+
 // Exit statuses: the program's contract with scripts.
 enum ExitStatus : int {
     ExitWritten = 0, // a complete output file was written
@@ -15,3 +17,5 @@ int Convert(const char* inputName, const char* outputName, const char* surfacePr
 
 // The whole program after start-up: banner, argument count, conversion.
 int RunCommandLine(int argumentCount, const char* const* arguments);
+
+} // namespace quadwise

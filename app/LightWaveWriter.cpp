@@ -3,6 +3,8 @@
 #include "lightwave/ChunkWriters.h"
 #include "system/Console.h"
 
+namespace quadwise {
+
 LightWaveWriter::LightWaveWriter(const char* outputName, PolyFace& object,
                                  const char* surfacePrefix)
     : surfacePrefix(surfacePrefix) {
@@ -41,6 +43,7 @@ int LightWaveWriter::Process(PolyFace& object) {
         PutLine("Object is an open surface");
         break;
     case Ambiguous:
+        // Spelling and grammar as users' scripts match them: keep them.
         PutLine("Object is ambigous (an edge connect more than 2 faces !)");
         break;
     }
@@ -73,3 +76,5 @@ void LightWaveWriter::WriteChunks(PolyFace& object) {
     WritePolygons(*this, object);
     EndChunk();
 }
+
+} // namespace quadwise

@@ -5,6 +5,8 @@
 #include "iff/IffStream.h"
 #include "mesh/PolyFace.h"
 
+namespace quadwise {
+
 class LightWaveWriter : public IffStream {
   public:
     const char* surfacePrefix; // borrowed for the writer's lifetime
@@ -20,3 +22,5 @@ class LightWaveWriter : public IffStream {
     int Process(PolyFace& object);
     void WriteChunks(PolyFace& object);
 };
+
+} // namespace quadwise

@@ -1,8 +1,7 @@
 #include "app/Convert.h"
-#include "system/Console.h"
 #include "system/System.h"
 
 int main(int argc, char** argv) {
-    StartUp();
-    return RunCommandLine(argc, argv);
+    quadwise::StartUp();
+    return quadwise::RunCommandLine(argc, argv);
 }

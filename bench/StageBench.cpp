@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace quadwise;
+
 namespace {
 
 enum class Stage { Load, Topology, Alignment, Direction, Merge, Write, Whole };

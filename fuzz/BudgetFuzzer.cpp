@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace quadwise;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::SetUp();
     return 0;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+using namespace quadwise;
+
 namespace fuzzsupport {
 
 namespace {

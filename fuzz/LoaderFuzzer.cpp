@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace quadwise;
+
 namespace {
 
 // Every name of the tree is terminated and not empty; the root's indices lie

@@ -3,6 +3,8 @@
 // holds leaves the counter negative, and a backwards Skip puts it right.
 #include "iff/IffStream.h"
 
+namespace quadwise {
+
 std::uint32_t IffStream::OpenForm(const char* fileName) {
     file = FileOpen(fileName, "rb");
     error = nullptr;
@@ -71,3 +73,5 @@ int IffStream::EndsPastFile(std::uint32_t size) const {
     std::int64_t position = FilePosition(file);
     return position < 0 || std::int64_t(size) > fileLength - position ? 1 : 0;
 }
+
+} // namespace quadwise

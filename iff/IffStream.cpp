@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+namespace quadwise {
+
 IffStream::~IffStream() {
     Close();
     chunkStack.Release();
@@ -45,3 +47,5 @@ int IffStream::PushLevel(std::int32_t enclosing) {
 std::int32_t IffStream::PopLevel() {
     return chunkStack.Pop();
 }
+
+} // namespace quadwise

@@ -9,6 +9,12 @@
 
 #include <cstdint>
 
+namespace quadwise {
+
+// One unit of a FRACT, the file's signed 16.16 fixed-point number: 2^-16, exact
+// in double precision.
+constexpr double FractUnit = 1.0 / 65536.0;
+
 // A four-character code, first character in the most significant byte.
 constexpr std::uint32_t FourCC(const char (&id)[5]) {
     return (std::uint32_t(std::uint8_t(id[0])) << 24) | (std::uint32_t(std::uint8_t(id[1])) << 16) |
@@ -130,7 +136,7 @@ inline float IffStream::ReadFract() {
     chunkBytes = WrapSubtract(chunkBytes, 4);
     std::int32_t fixed = std::int32_t(FileGetU32(file));
     // Exact in double; one rounding to single precision.
-    return float(double(fixed) * 1.52587890625e-05);
+    return float(double(fixed) * FractUnit);
 }
 
 inline void IffStream::WriteU16(std::uint32_t value) {
@@ -142,3 +148,5 @@ inline void IffStream::WriteU32(std::uint32_t value) {
     FilePutU32(file, value);
     chunkBytes = WrapAdd(chunkBytes, 4);
 }
+
+} // namespace quadwise

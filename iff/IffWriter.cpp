@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace quadwise {
+
 void IffStream::NoteWriteFailure() {
     if (!writeFailed) {
         writeFailed = 1;
@@ -87,3 +89,5 @@ int IffStream::FinishForm() {
     }
     return writeFailed ? 0 : 1;
 }
+
+} // namespace quadwise

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace quadwise {
+
 namespace {
 
 const char* ChunkName(const char* narrow, const char* wide, CountWidth width) {
@@ -178,6 +180,7 @@ void ReadFaces(ImagineLoader& loader, Object& object, CountWidth width) {
                     break;
                 }
                 if (!ChainEdges(object, a, b, c, *object.faces[i])) {
+                    // The message as users' scripts match it, spacing included.
                     Print("Imagine Loader : Internal logic error in FACE %ld\n", long(i));
                 }
             }
@@ -220,3 +223,5 @@ void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list, Cou
     }
     loader.FinishChunk();
 }
+
+} // namespace quadwise

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace quadwise {
+
 // Counts and indices are 16-bit in "PNTS", "EDGE", "FACE" and the colour
 // lists "CLST", "RLST", "TLST"; later Imagine versions write the same tables
 // with 32-bit ones in "PNT2", "EDG2", "FAC2", "CLS2", "RLS2", "TLS2". Both
@@ -28,3 +30,5 @@ void ReadFaces(ImagineLoader& loader, Object& object, CountWidth width);
 enum class ColourList { Colour, Reflect, Transmit };
 // A list is applied only when its count equals the faces the object has now.
 void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list, CountWidth width);
+
+} // namespace quadwise

@@ -2,6 +2,8 @@
 
 #include "imagine/ChunkReaders.h"
 
+namespace quadwise {
+
 ImagineLoader::~ImagineLoader() {
     parentStack.Release();
     ReleaseReplacedRoots();
@@ -206,3 +208,5 @@ void ImagineLoader::CheckIndices(const Object& object) {
         }
     }
 }
+
+} // namespace quadwise

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace quadwise {
+
 class ImagineLoader : public IffStream {
   public:
     // Creates one empty object with no parent, or none when memory runs out.
@@ -55,3 +57,5 @@ class ImagineLoader : public IffStream {
     // The converted object's indices must lie within their tables.
     void CheckIndices(const Object& object);
 };
+
+} // namespace quadwise

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+namespace quadwise {
+
 namespace {
 
 std::uint32_t FloatBits(float value) {
@@ -29,7 +31,7 @@ void WriteSurfaces(IffStream& out, PolyFace& object, std::int32_t& surfaceCounte
         }
     }
     // The name and its zero byte, plus one more zero byte when that is odd.
-    out.WriteBytes(buffer, (length + 2) & ~1);
+    out.WriteBytes(buffer, std::int32_t(RoundUpEven(std::uint32_t(length) + 1)));
 }
 
 void WritePoints(IffStream& out, PolyFace& object, std::int32_t& pointBase) {
@@ -50,7 +52,7 @@ void WritePolygons(IffStream& out, const PolyFace& object) {
     const std::uint32_t surface = std::uint32_t(object.surface);
     for (std::int32_t i = 0; i < object.faceTable.count; ++i) {
         const Face* face = object.faceTable[i];
-        if (face->index < 0) {
+        if (IsAbsorbed(face)) {
             continue;
         }
         if (face->quad != nullptr) {
@@ -69,3 +71,5 @@ void WritePolygons(IffStream& out, const PolyFace& object) {
         out.WriteU16(surface);
     }
 }
+
+} // namespace quadwise

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace quadwise {
+
 // Longest surface name; a longer prefix and name are cut to it.
 constexpr std::int32_t SurfaceNameLimit = 255;
 
@@ -21,3 +23,5 @@ void WritePoints(IffStream& out, PolyFace& object, std::int32_t& pointBase);
 // One entry per face that was not absorbed: its quad or its triangle, then the
 // surface number.
 void WritePolygons(IffStream& out, const PolyFace& object);
+
+} // namespace quadwise

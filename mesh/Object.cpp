@@ -4,18 +4,9 @@
 
 #include <cstring>
 
-namespace {
+namespace quadwise {
 
-// A row of zero length keeps its components, signs of zeros included.
-void NormalizeRow(Vector& row) {
-    float length = Length(row);
-    if (length == 0.0f) {
-        return;
-    }
-    row.x = float(double(row.x) / double(length));
-    row.y = float(double(row.y) / double(length));
-    row.z = float(double(row.z) / double(length));
-}
+namespace {
 
 void DumpVector(std::int32_t indent, const char* format, const Vector& v) {
     DumpIndent(indent);
@@ -27,9 +18,10 @@ void DumpVector(std::int32_t indent, const char* format, const Vector& v) {
 void Axis::Orthonormalize() {
     Cross(dir.y, dir.z, dir.x);
     Cross(dir.x, dir.y, dir.z);
-    NormalizeRow(dir.x);
-    NormalizeRow(dir.y);
-    NormalizeRow(dir.z);
+    // A row of zero length keeps its components, signs of zeros included.
+    ScaleToUnit(dir.x);
+    ScaleToUnit(dir.y);
+    ScaleToUnit(dir.z);
 }
 
 Object::Object(Tree* parent) {
@@ -59,3 +51,5 @@ void Object::Dump(std::int32_t indent) {
     DumpVector(indent, "Axis.dir.z = (%f,%f,%f)\n", axis.dir.z);
     DumpVector(indent, "Axis.size  = (%f,%f,%f)\n", axis.size);
 }
+
+} // namespace quadwise

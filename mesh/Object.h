@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace quadwise {
+
 struct Axis {
     Vector org;
     Matrix dir; // one row per axis direction
@@ -49,3 +51,5 @@ class Object : public Tree {
     // Six lines: name and counts, then org, the three rows of dir and size.
     void Dump(std::int32_t indent) override;
 };
+
+} // namespace quadwise

@@ -3,6 +3,8 @@
 #include "system/Console.h"
 #include "system/System.h"
 
+namespace quadwise {
+
 PolyFace::~PolyFace() {
     for (std::int32_t i = 0; i < faceTable.count; ++i) {
         ReleaseBlock(faceTable[i]->quad);
@@ -26,3 +28,5 @@ void PolyFace::Dump(std::int32_t indent) {
 Object* CreatePolyFace() {
     return new PolyFace;
 }
+
+} // namespace quadwise

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace quadwise {
+
 // A point is used wherever a Vector is expected.
 struct Point : Vector {
     std::int32_t index;
@@ -32,8 +34,12 @@ struct Quad {
     Point* q3;
 };
 
+// The index of a face that MergeFaces joined into its neighbour's quad: it is
+// not written.
+constexpr std::int32_t AbsorbedFace = -1;
+
 struct Face {
-    std::int32_t index; // -1 once absorbed into a neighbour's quad
+    std::int32_t index; // AbsorbedFace once absorbed into a neighbour's quad
     std::int32_t part;
     std::int32_t mark;
     Point* p0; // the corner order is the face's orientation
@@ -45,6 +51,10 @@ struct Face {
     Edge* e2;
     Vector normal;
 };
+
+inline bool IsAbsorbed(const Face* face) {
+    return face->index == AbsorbedFace;
+}
 
 enum MeshClass : std::int32_t { ClosedVolume = 0, OpenSurface = 1, Ambiguous = 2 };
 
@@ -86,3 +96,5 @@ class PolyFace : public Object {
 
 // The loader's create-object callback: a new empty PolyFace, or none.
 Object* CreatePolyFace();
+
+} // namespace quadwise

@@ -9,6 +9,8 @@
 #include <new>
 #include <type_traits>
 
+namespace quadwise {
+
 template <typename T> class RecordArray {
     static_assert(std::is_trivially_destructible_v<T>, "records are released as raw storage");
 
@@ -53,3 +55,5 @@ template <typename T> class RecordArray {
 
     T* operator[](std::int32_t i) const { return items + i; }
 };
+
+} // namespace quadwise

@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+namespace quadwise {
+
 const char* PolyFace::BuildTopology() {
     surface = 1;
     partCount = 0;
@@ -86,3 +88,5 @@ MeshClass PolyFace::Classify() const {
     }
     return ClosedVolume;
 }
+
+} // namespace quadwise

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace quadwise {
+
 void* Node::operator new(std::size_t size) noexcept {
     return size > UINT32_MAX ? nullptr : AllocateBlock(std::uint32_t(size));
 }
@@ -105,3 +107,5 @@ void AddChild(Tree* parent, Tree* child) {
     parent->children.Append(child);
     child->parent = parent;
 }
+
+} // namespace quadwise

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace quadwise {
+
 // The pair of link words that the list operations touch.
 struct Link {
     Link* next = nullptr;
@@ -73,3 +75,5 @@ class Tree : public Node {
 
 // Appends child, which must be in no list, to parent's children.
 void AddChild(Tree* parent, Tree* child);
+
+} // namespace quadwise

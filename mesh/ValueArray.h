@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace quadwise {
+
 template <typename T> class ValueArray {
     static_assert(std::is_trivially_copyable_v<T>, "slots are copied as raw bytes");
 
@@ -44,3 +46,5 @@ template <typename T> class ValueArray {
         count = 0;
     }
 };
+
+} // namespace quadwise

@@ -3,6 +3,8 @@
 
 #include "mesh/ValueArray.h"
 
+namespace quadwise {
+
 template <typename T> class ValueStack {
   public:
     static constexpr std::int32_t GrowthStep = 64;
@@ -35,3 +37,5 @@ template <typename T> class ValueStack {
         top = 0;
     }
 };
+
+} // namespace quadwise

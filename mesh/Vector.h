@@ -6,6 +6,8 @@
 
 #include "system/System.h"
 
+namespace quadwise {
+
 struct Vector {
     float x;
     float y;
@@ -51,16 +53,25 @@ inline float Length(const Vector& v) {
     return SquareRoot(float(squared));
 }
 
+// Scales v to unit length; false, with v untouched, when its length is exactly
+// zero (its components may still be tiny non-zero values whose squares vanish).
+inline bool ScaleToUnit(Vector& v) {
+    float length = Length(v);
+    if (length == 0.0f) {
+        return false;
+    }
+    v.x = float(double(v.x) / double(length));
+    v.y = float(double(v.y) / double(length));
+    v.z = float(double(v.z) / double(length));
+    return true;
+}
+
 // The unit vector of in, or (0, 0, 0) when its length is exactly zero; out may be in.
 inline void Normalize(const Vector& in, Vector& out) {
-    float length = Length(in);
-    if (length == 0.0f) {
+    out = in;
+    if (!ScaleToUnit(out)) {
         out = Vector{0.0f, 0.0f, 0.0f};
-        return;
     }
-    Vector unit;
-    unit.x = float(double(in.x) / double(length));
-    unit.y = float(double(in.y) / double(length));
-    unit.z = float(double(in.z) / double(length));
-    out = unit;
 }
+
+} // namespace quadwise

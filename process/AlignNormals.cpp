@@ -4,36 +4,29 @@
 // way. Pushing marks a face, so each face is rewritten and pushed at most once.
 #include "mesh/PolyFace.h"
 #include "mesh/ValueStack.h"
+#include "process/FaceWalk.h"
 #include "process/Geometry.h"
 #include "system/Console.h"
 
+namespace quadwise {
+
 const char* PolyFace::AlignNormals() {
+    // "Interal" and the numbering are the messages as users' scripts know
+    // them; they stay as they are.
     static const char* const internalErrors[3] = {
         "PolyFace::AlignNormals / Interal Error 2",
         "PolyFace::AlignNormals / Interal Error 3",
         "PolyFace::AlignNormals / Interal Error 4",
     };
-    std::int32_t part = 0;
     ClearAllMarks(*this);
-    // One stack for every part: a table of separate triangles has as many
-    // parts as faces.
-    ValueStack<Face*> stack;
-    for (std::int32_t i = 0; i < faceTable.count; ++i) {
-        Face* seed = faceTable[i];
-        if (seed->mark != 0) {
-            continue;
-        }
-        // A stack that outgrew one step goes back, so that every walk starts
-        // with the room a fresh stack would have.
-        if (stack.Capacity() > ValueStack<Face*>::GrowthStep) {
-            stack.Release();
-        }
-        if (!stack.Push(seed)) {
-            return "Out of memory";
-        }
-        PrintNumber("Aligning part ", long(part), "\r");
-        while (!stack.IsEmpty()) {
-            Face* face = stack.Pop();
+    std::int32_t part = -1;
+    const char* failure = WalkFromEverySeed(
+        *this,
+        [&part] {
+            ++part;
+            PrintNumber("Aligning part ", long(part), "\r");
+        },
+        [&part](Face* face, ValueStack<Face*>& stack) -> const char* {
             face->mark = 1;
             face->part = part;
             Face* neighbours[3];
@@ -64,9 +57,13 @@ const char* PolyFace::AlignNormals() {
                     return "Out of memory";
                 }
             }
-        }
-        ++part;
+            return nullptr;
+        });
+    if (failure != nullptr) {
+        return failure;
     }
-    partCount = part;
+    partCount = part + 1;
     return nullptr;
 }
+
+} // namespace quadwise

@@ -6,6 +6,8 @@
 #include "mesh/ValueArray.h"
 #include "process/Geometry.h"
 
+namespace quadwise {
+
 namespace {
 
 // The part of (t - a) at right angles to the edge a-b, t being the
@@ -49,10 +51,6 @@ void AddSideBends(float& sum, const Face* face) {
     sum = float(double(sum) + double(SideBend(face, face->p2, face->p0)));
 }
 
-bool FacesForward(float sum) {
-    return !(0.0f > sum);
-}
-
 void Flip(Face* face) {
     Point* first = face->p0;
     face->p0 = face->p2;
@@ -60,6 +58,57 @@ void Flip(Face* face) {
     face->normal.x = -face->normal.x;
     face->normal.y = -face->normal.y;
     face->normal.z = -face->normal.z;
+}
+
+// The faces of one part in table order: either gathered by part beforehand,
+// or found by scanning the whole table for the part number. Both give the
+// same faces in the same order, so the same sums.
+class PartFaces {
+  public:
+    static PartFaces Gathered(Face* const* faces, std::int32_t count) {
+        return PartFaces(faces, count, nullptr, 0);
+    }
+    static PartFaces Scanned(const RecordArray<Face>& table, std::int32_t part) {
+        return PartFaces(nullptr, 0, &table, part);
+    }
+
+    template <typename Action> void ForEach(Action action) const {
+        if (table == nullptr) {
+            for (std::int32_t i = 0; i < count; ++i) {
+                action(faces[i]);
+            }
+            return;
+        }
+        for (std::int32_t i = 0; i < table->count; ++i) {
+            Face* face = (*table)[i];
+            if (face->part == part) {
+                action(face);
+            }
+        }
+    }
+
+  private:
+    PartFaces(Face* const* faces, std::int32_t count, const RecordArray<Face>* table,
+              std::int32_t part)
+        : faces(faces), count(count), table(table), part(part) {}
+
+    Face* const* faces;
+    std::int32_t count;
+    const RecordArray<Face>* table;
+    std::int32_t part;
+};
+
+// The sum of every side bend of the part, stored after each term.
+bool FacesForward(const PartFaces& faces) {
+    float sum = 0.0f;
+    faces.ForEach([&sum](const Face* face) { AddSideBends(sum, face); });
+    // Deliberately not "sum >= 0": a sum that is not a number (a part with
+    // infinite coordinates) leaves the part as it is, like a sum of zero.
+    return !(0.0f > sum);
+}
+
+void FlipAll(const PartFaces& faces) {
+    faces.ForEach(Flip);
 }
 
 } // namespace
@@ -72,64 +121,50 @@ void PolyFace::ComputeNormals() {
 }
 
 bool PolyFace::CheckDirection(std::int32_t k) {
-    float sum = 0.0f;
-    for (std::int32_t i = 0; i < faceTable.count; ++i) {
-        if (faceTable[i]->part == k) {
-            AddSideBends(sum, faceTable[i]);
-        }
-    }
-    return FacesForward(sum);
+    return FacesForward(PartFaces::Scanned(faceTable, k));
 }
 
 void PolyFace::FlipPart(std::int32_t k) {
-    for (std::int32_t i = 0; i < faceTable.count; ++i) {
-        if (faceTable[i]->part == k) {
-            Flip(faceTable[i]);
-        }
-    }
+    FlipAll(PartFaces::Scanned(faceTable, k));
 }
 
 void PolyFace::OrientParts() {
     ComputeNormals();
     // The faces of each part gathered in table order, so that every part is
     // tested and flipped in one pass over its own faces, after the parts before
-    // it: the same sums as scanning the whole table once per part.
+    // it: the same sums as scanning the whole table once per part, which is
+    // what happens when there is no memory to gather them.
     ValueArray<Face*> byPart;
     ValueArray<std::int32_t> partStart;
-    if (partCount <= 0 || !byPart.Grow(faceTable.count) || !partStart.Grow(partCount + 1)) {
-        for (std::int32_t k = 0; k < partCount; ++k) {
-            if (!CheckDirection(k)) {
-                FlipPart(k);
-            }
+    const bool gathered =
+        partCount > 0 && byPart.Grow(faceTable.count) && partStart.Grow(partCount + 1);
+    if (gathered) {
+        for (std::int32_t k = 0; k <= partCount; ++k) {
+            partStart.items[k] = 0;
         }
-        return;
-    }
-    for (std::int32_t k = 0; k <= partCount; ++k) {
-        partStart.items[k] = 0;
-    }
-    for (std::int32_t i = 0; i < faceTable.count; ++i) {
-        ++partStart.items[faceTable[i]->part + 1];
-    }
-    for (std::int32_t k = 0; k < partCount; ++k) {
-        partStart.items[k + 1] += partStart.items[k];
-    }
-    for (std::int32_t i = 0; i < faceTable.count; ++i) {
-        Face* face = faceTable[i];
-        byPart.items[partStart.items[face->part]++] = face;
+        for (std::int32_t i = 0; i < faceTable.count; ++i) {
+            ++partStart.items[faceTable[i]->part + 1];
+        }
+        for (std::int32_t k = 0; k < partCount; ++k) {
+            partStart.items[k + 1] += partStart.items[k];
+        }
+        for (std::int32_t i = 0; i < faceTable.count; ++i) {
+            Face* face = faceTable[i];
+            byPart.items[partStart.items[face->part]++] = face;
+        }
     }
     // partStart[k] now holds the end of part k, which is the start of part k + 1.
     std::int32_t begin = 0;
     for (std::int32_t k = 0; k < partCount; ++k) {
-        std::int32_t end = partStart.items[k];
-        float sum = 0.0f;
-        for (std::int32_t j = begin; j < end; ++j) {
-            AddSideBends(sum, byPart.items[j]);
+        PartFaces faces = PartFaces::Scanned(faceTable, k);
+        if (gathered) {
+            faces = PartFaces::Gathered(byPart.items + begin, partStart.items[k] - begin);
+            begin = partStart.items[k];
         }
-        if (!FacesForward(sum)) {
-            for (std::int32_t j = begin; j < end; ++j) {
-                Flip(byPart.items[j]);
-            }
+        if (!FacesForward(faces)) {
+            FlipAll(faces);
         }
-        begin = end;
     }
 }
+
+} // namespace quadwise

@@ -1,5 +1,7 @@
 #include "process/Geometry.h"
 
+namespace quadwise {
+
 void UnitNormal(Vector& out, const Vector& p0, const Vector& p1, const Vector& p2) {
     Vector e1, e2, c;
     Subtract(e1, p1, p0);
@@ -31,3 +33,5 @@ void ClearAllMarks(PolyFace& object) {
     ClearEdgeMarks(object);
     ClearFaceMarks(object);
 }
+
+} // namespace quadwise

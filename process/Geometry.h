@@ -8,6 +8,8 @@
 
 #include <initializer_list>
 
+namespace quadwise {
+
 // Unit normal of the triangle p0, p1, p2, right-handed in that order; (0, 0, 0)
 // for a triangle whose cross product is exactly zero.
 void UnitNormal(Vector& out, const Vector& p0, const Vector& p1, const Vector& p2);
@@ -76,3 +78,5 @@ void ClearEdgeMarks(PolyFace& object);
 void ClearFaceMarks(PolyFace& object);
 // The three sweeps that every traversing stage starts with.
 void ClearAllMarks(PolyFace& object);
+
+} // namespace quadwise

@@ -5,9 +5,12 @@
 // several times; the ambiguous counter counts such pops.
 #include "mesh/PolyFace.h"
 #include "mesh/ValueStack.h"
+#include "process/FaceWalk.h"
 #include "process/Geometry.h"
 #include "system/Console.h"
 #include "system/System.h"
+
+namespace quadwise {
 
 namespace {
 
@@ -28,7 +31,7 @@ bool Join(Face* face, int side, Face* neighbour) {
     }
     face->quad = new (block) Quad{c, a, t, b};
     neighbour->mark = 1;
-    neighbour->index = -1;
+    neighbour->index = AbsorbedFace;
     return true;
 }
 
@@ -38,23 +41,9 @@ const char* PolyFace::MergeFaces() {
     std::int32_t joins = 0;
     std::int32_t ambiguous = 0;
     ClearAllMarks(*this);
-    // One stack for every walk: separate triangles start a walk at every face.
-    ValueStack<Face*> stack;
-    for (std::int32_t i = 0; i < faceTable.count; ++i) {
-        Face* seed = faceTable[i];
-        if (seed->mark != 0) {
-            continue;
-        }
-        // A stack that outgrew one step goes back, so that every walk starts
-        // with the room a fresh stack would have.
-        if (stack.Capacity() > ValueStack<Face*>::GrowthStep) {
-            stack.Release();
-        }
-        if (!stack.Push(seed)) {
-            return "Out of memory";
-        }
-        while (!stack.IsEmpty()) {
-            Face* face = stack.Pop();
+    const char* failure = WalkFromEverySeed(
+        *this, [] {},
+        [&](Face* face, ValueStack<Face*>& stack) -> const char* {
             Face* neighbours[3];
             UnmarkedNeighbours(face, neighbours);
             int passing = 0;
@@ -72,7 +61,7 @@ const char* PolyFace::MergeFaces() {
             }
             if (passing >= 2) {
                 ++ambiguous;
-                continue;
+                return nullptr;
             }
             if (passing == 1) {
                 ++joins;
@@ -86,8 +75,14 @@ const char* PolyFace::MergeFaces() {
                     return "Out of memory";
                 }
             }
-        }
+            return nullptr;
+        });
+    if (failure != nullptr) {
+        return failure;
     }
+    // "ambigous" is the summary as users' scripts match it; it stays as it is.
     Print("Merged %ld faces,%ld were ambigous\n", long(joins), long(ambiguous));
     return nullptr;
 }
+
+} // namespace quadwise

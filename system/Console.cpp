@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 
+namespace quadwise {
+
 namespace {
 
 constexpr std::size_t MessageBufferSize = 256;
@@ -74,3 +76,5 @@ void PutLineTo(std::FILE* stream, const char* text) {
 void PutLine(const char* text) {
     Print("%s\n", text);
 }
+
+} // namespace quadwise

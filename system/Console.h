@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace quadwise {
+
 #define QUADWISE_PRINTF(formatIndex, firstArgument)                                                \
     __attribute__((format(printf, formatIndex, firstArgument)))
 
@@ -20,3 +22,5 @@ void PrintNumber(const char* text, long value, const char* end);
 // The text and a line feed; a '%' in the text is printed as it is.
 void PutLineTo(std::FILE* stream, const char* text);
 void PutLine(const char* text);
+
+} // namespace quadwise

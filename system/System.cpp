@@ -8,6 +8,8 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+namespace quadwise {
+
 namespace {
 
 std::uint64_t budget = DefaultMemoryBudget;
@@ -150,3 +152,5 @@ int SameFile(const char* nameA, const char* nameB) {
 float SquareRoot(float value) {
     return float(std::sqrt(double(value)));
 }
+
+} // namespace quadwise

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace quadwise {
+
 using FileHandle = std::FILE*;
 
 // Called first by the entry point; nothing to do on this platform.
@@ -104,3 +106,5 @@ inline void FilePutU32(FileHandle file, std::uint32_t value) {
 
 // The correctly rounded single-precision square root.
 float SquareRoot(float value);
+
+} // namespace quadwise

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+using namespace quadwise;
+
 using namespace MeshFixture;
 
 namespace {

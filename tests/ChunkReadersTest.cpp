@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace quadwise;
+
 namespace {
 
 using RawPoint = std::array<std::uint32_t, 3>;

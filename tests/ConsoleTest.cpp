@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace quadwise;
+
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+using namespace quadwise;
+
 namespace {
 
 struct BudgetGuard {

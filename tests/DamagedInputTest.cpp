@@ -22,16 +22,6 @@ using testsupport::WriteFileBytes;
 
 const std::string Executable = QUADWISE_EXECUTABLE;
 
-// Standard error after the three banner lines.
-std::string AfterBanner(const std::string& standardError) {
-    std::size_t position = 0;
-    for (int line = 0; line < 3 && position != std::string::npos; ++line) {
-        position = standardError.find('\n', position);
-        position = position == std::string::npos ? position : position + 1;
-    }
-    return position == std::string::npos ? std::string() : standardError.substr(position);
-}
-
 // The offset of the first chunk with this ID.
 std::size_t Find(const Bytes& bytes, const char* id) {
     for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+using namespace quadwise;
+
 using namespace std::string_literals;
 
 namespace {
@@ -30,25 +32,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::string Executable = QUADWISE_EXECUTABLE;
 const std::string SourceDirectory = QUADWISE_SOURCE_DIR;
-
-// Line 1 of the banner is fixed; lines 2 and 3 are free text but must be there.
-// Returns what standard error holds after the three banner lines.
-std::string AfterBanner(const std::string& standardError) {
-    const std::string firstLine = "Quadwise version 1.0\n";
-    EXPECT_EQ(standardError.substr(0, firstLine.size()), firstLine)
-        << "standard error: " << standardError;
-    std::size_t position = firstLine.size();
-    for (int line = 2; line <= 3; ++line) {
-        std::size_t end = standardError.find('\n', position);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "banner line " << line << " missing in: " << standardError;
-            return {};
-        }
-        EXPECT_GT(end, position) << "banner line " << line << " is empty";
-        position = end + 1;
-    }
-    return standardError.substr(position);
-}
 
 std::string Hex(const Bytes& bytes) {
     static const char digits[] = "0123456789ABCDEF";

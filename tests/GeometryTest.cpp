@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+using namespace quadwise;
+
 namespace {
 
 bool SameBits(const Vector& a, const Vector& b) {

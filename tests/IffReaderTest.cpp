@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace quadwise;
+
 using testsupport::Bytes;
 using testsupport::TempFile;
 using testsupport::WriteFileBytes;

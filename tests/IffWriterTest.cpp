@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace quadwise;
+
 using testsupport::Bytes;
 using testsupport::ReadFileBytes;
 using testsupport::TempDirectory;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace quadwise;
+
 namespace {
 
 const std::vector<Point3> ThreePoints = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+using namespace quadwise;
+
 using namespace MeshFixture;
 
 namespace {

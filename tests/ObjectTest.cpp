@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+using namespace quadwise;
+
 namespace {
 
 struct BudgetGuard {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <random>
 
+using namespace quadwise;
+
 using testsupport::Bytes;
 using testsupport::ReadFileBytes;
 using testsupport::TempFile;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <string>
 
+using namespace quadwise;
+
 using namespace MeshFixture;
 
 namespace {

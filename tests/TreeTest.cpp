@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace quadwise;
+
 namespace {
 
 std::vector<Tree*> Walk(const List& list) {

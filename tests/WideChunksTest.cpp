@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace quadwise;
+
 namespace {
 
 using testsupport::Bytes;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace quadwise;
+
 namespace {
 
 std::string UniquePath(const char* stem) {

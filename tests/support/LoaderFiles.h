@@ -31,9 +31,9 @@ class LoaderFile {
 std::string MissingFilePath();
 
 struct ObjectDeleter {
-    void operator()(Object* object) const { delete object; }
+    void operator()(quadwise::Object* object) const { delete object; }
 };
-using ObjectPointer = std::unique_ptr<Object, ObjectDeleter>;
+using ObjectPointer = std::unique_ptr<quadwise::Object, ObjectDeleter>;
 
 // What one Load gave: the root, now owned here, and the loader's error text
 // (kept for the whole test run, so it outlives the loader).
@@ -52,7 +52,7 @@ Loaded LoadBytes(const std::vector<std::uint8_t>& bytes);
 bool LoadBytesWithin(const std::vector<std::uint8_t>& bytes, int seconds, Loaded& loaded);
 
 // The children of object, first to last.
-std::vector<Object*> ChildrenOf(const Object& object);
+std::vector<quadwise::Object*> ChildrenOf(const quadwise::Object& object);
 
 using Point3 = std::array<double, 3>;
 using EdgePair = std::array<std::uint32_t, 2>;

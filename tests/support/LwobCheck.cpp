@@ -5,6 +5,8 @@
 #include <set>
 #include <tuple>
 
+using namespace quadwise;
+
 namespace testsupport {
 
 namespace {

@@ -39,7 +39,7 @@ bool IsEmptyLwob(const std::uint8_t* data, std::size_t size);
 // so the loaded x, -y, z bit for bit), and every loaded face written once,
 // either as a triangle or as half of a quad. Otherwise the first disagreement.
 std::string CheckLwobAgainstSource(const std::uint8_t* data, std::size_t size,
-                                   const Object& source);
+                                   const quadwise::Object& source);
 
 // Empty when everything a well-formed LWOB (written without a surface prefix)
 // holds can be found in the input's own bytes, decoded without the loader:

@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+using namespace quadwise;
+
 namespace MeshFixture {
 
 void DeriveEdges(const TriangleList& triangles, EdgeList& edges, FaceEdgeList& faceEdges) {

@@ -13,6 +13,8 @@
 
 namespace MeshFixture {
 
+using namespace quadwise;
+
 using PointList = std::vector<Vector>;
 using TriangleList = std::vector<std::array<std::int32_t, 3>>; // point indices
 using EdgeList = std::vector<std::array<std::int32_t, 2>>;     // point0, point1

@@ -52,7 +52,8 @@ struct CaptureFile {
 
 } // namespace
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& workingDirectory) {
     ProgramRun run;
     CaptureFile output, errors;
     if (output.descriptor < 0 || errors.descriptor < 0) {
@@ -78,6 +79,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
             dup2(errors.descriptor, 2) < 0) {
             _exit(126);
         }
+        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) {
+            _exit(126);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -101,4 +105,21 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 bool FileExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+std::string AfterBanner(const std::string& standardError) {
+    const std::string firstLine = "Quadwise version 1.0\n";
+    EXPECT_EQ(standardError.substr(0, firstLine.size()), firstLine)
+        << "standard error: " << standardError;
+    std::size_t position = firstLine.size();
+    for (int line = 2; line <= 3; ++line) {
+        std::size_t end = standardError.find('\n', position);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "banner line " << line << " missing in: " << standardError;
+            return {};
+        }
+        EXPECT_GT(end, position) << "banner line " << line << " is empty";
+        position = end + 1;
+    }
+    return standardError.substr(position);
 }

@@ -16,7 +16,13 @@ struct ProgramRun {
 };
 
 // Runs program with the given arguments (not including argv[0]), with standard
-// input closed off to /dev/null.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+// input closed off to /dev/null, in workingDirectory when one is given.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& workingDirectory = "");
+
+// What Quadwise printed on standard error after its three banner lines. The
+// first line is fixed and lines 2 and 3 must be there and not empty; a test
+// failure says otherwise.
+std::string AfterBanner(const std::string& standardError);
 
 bool FileExists(const std::string& path);

@@ -1,0 +1,63 @@
+# The layering test, run as a script by CTest:
+#   cmake -DSOURCE_DIR=... -DLAYERS="name=allowed,allowed|..." -DSOURCES_<name>=a,b,... -P CheckLayers.cmake
+# Every #include "folder/..." in a layer's folder must name the folder itself or
+# a layer below it, and every source file in the folder must be in its target's
+# list, so that a file nobody listed cannot slip past the check.
+cmake_minimum_required(VERSION 3.20)
+
+foreach(variable SOURCE_DIR LAYERS)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "CheckLayers: ${variable} is not set")
+    endif()
+endforeach()
+
+string(REPLACE "|" ";" LAYERS "${LAYERS}")
+set(layerNames)
+foreach(entry IN LISTS LAYERS)
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(APPEND layerNames ${name})
+endforeach()
+
+set(faults "")
+foreach(entry IN LISTS LAYERS)
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 name)
+    set(allowed ${name})
+    list(LENGTH parts partCount)
+    if(partCount GREATER 1)
+        list(GET parts 1 below)
+        string(REPLACE "," ";" below "${below}")
+        list(APPEND allowed ${below})
+    endif()
+    string(REPLACE "," ";" listed "${SOURCES_${name}}")
+
+    file(GLOB files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${name}/*.cpp ${SOURCE_DIR}/${name}/*.h)
+    foreach(file ${files})
+        if(NOT file IN_LIST listed)
+            string(APPEND faults "${file}: not in the source list of target ${name}\n")
+        endif()
+        file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line ${includes})
+            if(line MATCHES "\"([A-Za-z0-9_]+)/")
+                set(folder ${CMAKE_MATCH_1})
+                if(folder IN_LIST layerNames AND NOT folder IN_LIST allowed)
+                    string(APPEND faults
+                           "${file}: ${line} points above or beside layer ${name} (may include: ${allowed})\n")
+                elseif(NOT folder IN_LIST layerNames)
+                    string(APPEND faults "${file}: ${line} names no layer of this project\n")
+                endif()
+            elseif(NOT line MATCHES "\"[A-Za-z0-9_]+\\.h\"")
+                string(APPEND faults "${file}: ${line} is not a layer path\n")
+            else()
+                string(APPEND faults "${file}: ${line} must name its folder\n")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(NOT faults STREQUAL "")
+    message(FATAL_ERROR "Layering faults:\n${faults}")
+endif()
+list(LENGTH layerNames count)
+message(STATUS "${count} layers, every include points down")
