@@ -1,0 +1,213 @@
+// quadwise-batch: converts a whole library of Imagine objects with the
+// converter of Quadwise, several at once, and says afterwards which
+// conversions to trust and which objects need a look.
+#include "batch/Inputs.h"
+#include "batch/Progress.h"
+#include "batch/Report.h"
+#include "batch/Worker.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace quadwise {
+
+namespace {
+
+constexpr int ExitAllConverted = 0;
+constexpr int ExitSomeFailed = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitInterrupted = 130;
+
+struct Options {
+    std::vector<std::string> inputs;
+    std::string outputFolder;
+    int jobs = 1;
+    double timeoutSeconds = 60;
+    bool quiet = false;
+    bool report = true;
+    std::string json;
+};
+
+std::string PictureName(std::size_t position, const char* which) {
+    char name[48];
+    std::snprintf(name, sizeof name, "thumbnails/%05zu-%s.png", position, which);
+    return name;
+}
+
+int Run(const Options& options) {
+    namespace fs = std::filesystem;
+    const auto start = std::chrono::steady_clock::now();
+    std::error_code failure;
+    fs::create_directories(options.outputFolder, failure);
+    if (failure) {
+        std::fprintf(stderr, "quadwise-batch: cannot create '%s': %s\n",
+                     options.outputFolder.c_str(), failure.message().c_str());
+        return ExitSomeFailed;
+    }
+    const std::string reportFolder = options.outputFolder + "/report";
+    if (options.report) {
+        fs::create_directories(reportFolder + "/thumbnails", failure);
+        if (failure) {
+            std::fprintf(stderr, "quadwise-batch: cannot create '%s': %s\n", reportFolder.c_str(),
+                         failure.message().c_str());
+            return ExitSomeFailed;
+        }
+    }
+    const std::string workFolder =
+        options.outputFolder + "/.quadwise-batch-" + std::to_string(::getpid());
+    fs::create_directories(workFolder, failure);
+    if (failure) {
+        std::fprintf(stderr, "quadwise-batch: cannot create '%s': %s\n", workFolder.c_str(),
+                     failure.message().c_str());
+        return ExitSomeFailed;
+    }
+
+    WalkResult walk = FindInputs(options.inputs, options.outputFolder);
+    for (const std::string& warning : walk.warnings) {
+        if (!options.quiet) {
+            std::fprintf(stderr, "quadwise-batch: %s\n", warning.c_str());
+        }
+    }
+
+    std::vector<FileReport> reports(walk.files.size());
+    std::vector<ConversionJob> jobs;
+    std::vector<std::size_t> jobFile;      // the file of each job
+    std::vector<std::size_t> objectNumber; // each file's position among the objects
+    std::size_t objects = 0;
+    for (std::size_t i = 0; i < walk.files.size(); ++i) {
+        const BatchInput& input = walk.files[i];
+        objectNumber.push_back(objects);
+        objects += input.isObject;
+        if (!input.isObject || !input.problem.empty()) {
+            reports[i] = DescribeUnconverted(input);
+            continue;
+        }
+        fs::create_directories(fs::path(input.output).parent_path(), failure);
+        ConversionJob job;
+        job.input = input.path;
+        job.output = input.output;
+        if (options.report) {
+            job.beforePicture = reportFolder + "/" + PictureName(objectNumber[i], "before");
+            job.afterPicture = reportFolder + "/" + PictureName(objectNumber[i], "after");
+        }
+        jobs.push_back(job);
+        jobFile.push_back(i);
+    }
+
+    Progress::Mode mode = options.quiet      ? Progress::Mode::Quiet
+                          : ::isatty(2) != 0 ? Progress::Mode::Bar
+                                             : Progress::Mode::Lines;
+    Progress progress(mode, objects);
+    // Objects that could not be given an output are done before any worker starts.
+    for (std::size_t i = 0; i < walk.files.size(); ++i) {
+        if (walk.files[i].isObject && !walk.files[i].problem.empty()) {
+            progress.Finished(objectNumber[i], reports[i]);
+        }
+    }
+    WorkerOptions workers;
+    workers.parallel = options.jobs;
+    workers.timeoutSeconds = options.timeoutSeconds;
+    workers.workFolder = workFolder;
+    workers.tick = [&progress] { progress.Tick(); };
+    workers.finished = [&](std::size_t job, const ConversionResult& result) {
+        const std::size_t file = jobFile[job];
+        const std::size_t position = objectNumber[file];
+        reports[file] =
+            DescribeConversion(walk.files[file], result, options.timeoutSeconds,
+                               PictureName(position, "before"), PictureName(position, "after"));
+        progress.Finished(position, reports[file]);
+    };
+    const bool complete = RunConversions(jobs, workers);
+    fs::remove_all(workFolder, failure);
+    if (!complete) {
+        progress.Done();
+        std::fprintf(stderr,
+                     "quadwise-batch: interrupted; unfinished conversions were removed, "
+                     "finished ones are in '%s'\n",
+                     options.outputFolder.c_str());
+        return ExitInterrupted;
+    }
+    progress.Done();
+
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const BatchSummary summary = Summarise(reports, seconds, walk.warnings);
+    WriteSummary(std::cout, reports, summary);
+    std::cout.flush();
+    int status = summary.failed == 0 ? ExitAllConverted : ExitSomeFailed;
+    std::string error;
+    if (options.report) {
+        if (WriteHtmlReport(reportFolder, reports, summary, error)) {
+            std::cout << "Report: " << reportFolder << "/index.html\n";
+        } else {
+            std::fprintf(stderr, "quadwise-batch: %s\n", error.c_str());
+            status = ExitSomeFailed;
+        }
+    }
+    if (!options.json.empty() && !WriteJsonResults(options.json, reports, summary, error)) {
+        std::fprintf(stderr, "quadwise-batch: %s\n", error.c_str());
+        status = ExitSomeFailed;
+    }
+    return status;
+}
+
+} // namespace
+
+} // namespace quadwise
+
+int main(int argc, char** argv) {
+    quadwise::Options options;
+    const unsigned cores = std::thread::hardware_concurrency();
+    options.jobs = cores == 0 ? 1 : int(cores);
+
+    CLI::App app{"Converts a library of Imagine TDDD objects into LightWave LWOB objects with "
+                 "the converter of Quadwise, several at once, and reports on every object.",
+                 "quadwise-batch"};
+    app.add_option("INPUT", options.inputs,
+                   "Files and folders to convert; folders are walked recursively and every "
+                   "file that is a FORM TDDD is converted, whatever its name")
+        ->required()
+        ->type_name("");
+    app.add_option("-o,--output", options.outputFolder,
+                   "Folder for the LWOB files, at each input's relative path with the "
+                   "extension .lwo, and for the report")
+        ->required()
+        ->type_name("OUTDIR");
+    app.add_option("-j,--jobs", options.jobs, "Conversions at once (default: the number of cores)")
+        ->check(CLI::Range(1, 1024))
+        ->type_name("N");
+    app.add_option("--timeout", options.timeoutSeconds,
+                   "Seconds after which a conversion is stopped and counted as failed")
+        ->check(CLI::Range(0.001, 86400.0))
+        ->type_name("SECONDS")
+        ->capture_default_str();
+    app.add_flag("-q,--quiet", options.quiet, "Print only the summary");
+    app.add_flag("--report,!--no-report", options.report,
+                 "Write OUTDIR/report/index.html with pictures of every object (default: on)");
+    app.add_option("--json", options.json, "Write the results of every file as JSON to FILE")
+        ->type_name("FILE");
+    app.set_version_flag("--version", "quadwise-batch 1.0 (the converter of Quadwise 1.0)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Help and version go to standard output with status 0; a usage error
+        // is one line on standard error, as GNU tools say it, with status 2.
+        if (error.get_exit_code() == 0) {
+            return app.exit(error);
+        }
+        std::fprintf(stderr,
+                     "quadwise-batch: %s\nTry 'quadwise-batch --help' for more information.\n",
+                     error.what());
+        return quadwise::ExitUsage;
+    }
+    return quadwise::Run(options);
+}

@@ -1,0 +1,38 @@
+// Finding the objects of a library: the inputs named on the command line,
+// folders walked recursively in sorted order, each file kept when its first
+// twelve bytes are a FORM of type TDDD, whatever its name. Each object gets
+// its output path in the output folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quadwise {
+
+struct BatchInput {
+    std::string path;      // as found: the command-line input, or below it
+    std::string relative;  // the path below its command-line input (its name for a file)
+    std::string output;    // where its LWOB goes
+    bool isObject = false; // a FORM TDDD; every other file is skipped
+    std::string problem;   // why the object cannot be converted, before trying
+};
+
+struct WalkResult {
+    std::vector<BatchInput> files; // in input order, then sorted within folders
+    // Symbolic-link loops, unreadable folders and missing inputs, each once.
+    std::vector<std::string> warnings;
+};
+
+// True when the file's first 12 bytes are "FORM", a size and "TDDD".
+bool IsTdddFile(const std::string& path);
+
+// The output path of relative in outputFolder: its extension replaced by
+// ".lwo", or ".lwo" appended when it has none.
+std::string OutputPathFor(const std::string& outputFolder, const std::string& relative);
+
+// Walks inputs (files or folders) and maps every object to its output. Two
+// objects that would write one output, and an output that would replace an
+// input file, get a problem instead of a conversion.
+WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string& outputFolder);
+
+} // namespace quadwise

@@ -1,0 +1,440 @@
+#include "batch/Report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <sstream>
+
+namespace quadwise {
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        // "Aligning part" lines end in a carriage return to overwrite each other.
+        if (c == '\n' || c == '\r') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Standard error less the three banner lines that every run prints.
+std::vector<std::string> ErrorLines(const std::string& standardError) {
+    std::vector<std::string> lines = Lines(standardError);
+    if (!lines.empty() && lines[0].rfind("Quadwise version", 0) == 0) {
+        lines.erase(lines.begin(), lines.begin() + long(std::min<std::size_t>(3, lines.size())));
+    }
+    return lines;
+}
+
+void ReadStageMessages(FileReport& report) {
+    for (const std::string& line : Lines(report.standardOutput)) {
+        // The converter's texts, spelling included.
+        if (line == "Object is a closed volume") {
+            report.classification = "closed volume";
+        } else if (line == "Object is an open surface") {
+            report.classification = "open surface";
+        } else if (line.rfind("Object is ambigous", 0) == 0) {
+            report.classification = "ambiguous";
+        }
+        long merged = 0, ambiguous = 0;
+        if (std::sscanf(line.c_str(), "Merged %ld faces,%ld were ambigous", &merged, &ambiguous) ==
+            2) {
+            report.quadsMerged = merged;
+            report.ambiguousPairs = ambiguous;
+        }
+    }
+}
+
+void Fail(FileReport& report, const std::string& reason, const std::string& detail) {
+    report.status = FileStatus::Failed;
+    report.reason = reason;
+    report.detail = detail;
+}
+
+std::string StatusText(FileStatus status) {
+    switch (status) {
+    case FileStatus::Converted:
+        return "converted";
+    case FileStatus::Failed:
+        return "failed";
+    case FileStatus::Skipped:
+        break;
+    }
+    return "skipped";
+}
+
+std::string Escape(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string Count(std::int64_t value) {
+    return value < 0 ? "" : std::to_string(value);
+}
+
+// The console text a reader wants: the stage lines, the last "Aligning part"
+// only, and the errors without the banner.
+std::string Messages(const FileReport& file) {
+    std::string text;
+    std::string aligning;
+    for (const std::string& line : Lines(file.standardOutput)) {
+        if (line.rfind("Aligning part ", 0) == 0) {
+            aligning = line;
+            continue;
+        }
+        if (!aligning.empty()) {
+            text += aligning + "\n";
+            aligning.clear();
+        }
+        if (!line.empty()) {
+            text += line + "\n";
+        }
+    }
+    for (const std::string& line : ErrorLines(file.standardError)) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// JSON holds text as UTF-8; a name from an old file may hold any byte.
+std::string Utf8(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+nlohmann::json Number(std::int64_t value) {
+    return value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value);
+}
+
+} // namespace
+
+FileReport DescribeUnconverted(const BatchInput& input) {
+    FileReport report;
+    report.path = input.path;
+    report.relative = input.relative;
+    if (!input.isObject) {
+        report.status = FileStatus::Skipped;
+        report.reason = "not a TDDD object";
+        return report;
+    }
+    report.output = input.output;
+    Fail(report, "output collision", input.problem);
+    return report;
+}
+
+FileReport DescribeConversion(const BatchInput& input, const ConversionResult& result,
+                              double timeoutSeconds, const std::string& beforePicture,
+                              const std::string& afterPicture) {
+    FileReport report;
+    report.path = input.path;
+    report.relative = input.relative;
+    report.output = input.output;
+    report.standardOutput = result.standardOutput;
+    report.standardError = result.standardError;
+    report.pointsIn = result.pointsIn;
+    report.facesIn = result.facesIn;
+    report.pointsOut = result.pointsOut;
+    report.polygonsOut = result.polygonsOut;
+    report.beforePicture = result.beforeDrawn ? beforePicture : "";
+    report.afterPicture = result.afterDrawn ? afterPicture : "";
+    ReadStageMessages(report);
+
+    std::string error;
+    for (const std::string& line : ErrorLines(result.standardError)) {
+        if (line.rfind("Error: ", 0) == 0) {
+            error = line.substr(7);
+            break;
+        }
+    }
+    std::string lastLine;
+    for (const std::string& line : Lines(result.standardOutput)) {
+        if (!line.empty()) {
+            lastLine = line;
+        }
+    }
+    if (!result.started) {
+        Fail(report, "worker not started", result.standardError);
+    } else if (result.timedOut) {
+        std::ostringstream detail;
+        detail << "no result after " << timeoutSeconds << " s";
+        Fail(report, "timed out", detail.str());
+    } else if (result.signal != 0) {
+        Fail(report, "crashed",
+             "the conversion ended by signal " + std::to_string(result.signal) + " (" +
+                 strsignal(result.signal) + ")");
+    } else if (result.exitStatus == 0) {
+        report.status = FileStatus::Converted;
+    } else if (result.exitStatus != 1) {
+        Fail(report, "worker failed",
+             "the worker ended with exit status " + std::to_string(result.exitStatus));
+    } else if (!error.empty()) {
+        const bool memory = error.find("Out of memory") != std::string::npos ||
+                            error.rfind("Not enough memory", 0) == 0;
+        const bool writing = error.rfind("Cannot create", 0) == 0 ||
+                             error.rfind("Cannot write", 0) == 0 ||
+                             error.rfind("Cannot rename", 0) == 0;
+        Fail(report,
+             memory    ? "out of memory"
+             : writing ? "output not written"
+                       : "load error",
+             error);
+    } else {
+        // A stage stopped; its text is the last line it printed.
+        Fail(report, lastLine == "Out of memory" ? "out of memory" : "stage stopped", lastLine);
+    }
+    return report;
+}
+
+BatchSummary Summarise(const std::vector<FileReport>& files, double seconds,
+                       const std::vector<std::string>& warnings) {
+    BatchSummary summary;
+    summary.seconds = seconds;
+    summary.warnings = warnings;
+    for (const FileReport& file : files) {
+        switch (file.status) {
+        case FileStatus::Converted:
+            ++summary.converted;
+            summary.closed += file.classification == "closed volume";
+            summary.open += file.classification == "open surface";
+            summary.ambiguous += file.classification == "ambiguous";
+            summary.quadsMerged += std::max<std::int64_t>(file.quadsMerged, 0);
+            summary.ambiguousPairs += std::max<std::int64_t>(file.ambiguousPairs, 0);
+            break;
+        case FileStatus::Failed:
+            ++summary.failed;
+            break;
+        case FileStatus::Skipped:
+            ++summary.skipped;
+            break;
+        }
+    }
+    return summary;
+}
+
+void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
+                  const BatchSummary& summary) {
+    auto row = [&out](const std::string& label, const std::string& value) {
+        out << "  " << std::left << std::setw(24) << label << std::right << std::setw(10) << value
+            << "\n";
+    };
+    out << "Summary\n";
+    row("converted", std::to_string(summary.converted));
+    row("failed", std::to_string(summary.failed));
+    std::map<std::string, std::vector<const FileReport*>> byReason;
+    for (const FileReport& file : files) {
+        if (file.status == FileStatus::Failed) {
+            byReason[file.reason].push_back(&file);
+        }
+    }
+    for (const auto& [reason, failures] : byReason) {
+        row("  " + reason, std::to_string(failures.size()));
+        for (const FileReport* file : failures) {
+            out << "      " << file->path << ": " << file->detail << "\n";
+        }
+    }
+    row("skipped (not TDDD)", std::to_string(summary.skipped));
+    row("closed volumes", std::to_string(summary.closed));
+    row("open surfaces", std::to_string(summary.open));
+    row("ambiguous objects", std::to_string(summary.ambiguous));
+    row("quads merged", std::to_string(summary.quadsMerged));
+    row("ambiguous pairs", std::to_string(summary.ambiguousPairs));
+    std::ostringstream time, rate;
+    time << std::fixed << std::setprecision(2) << summary.seconds << " s";
+    const std::size_t attempted = summary.converted + summary.failed;
+    rate << std::fixed << std::setprecision(1)
+         << (summary.seconds > 0 ? double(attempted) / summary.seconds : 0.0);
+    row("wall time", time.str());
+    row("files per second", rate.str());
+    if (!summary.warnings.empty()) {
+        row("walk warnings", std::to_string(summary.warnings.size()));
+        for (const std::string& warning : summary.warnings) {
+            out << "      " << warning << "\n";
+        }
+    }
+}
+
+std::string FinishedLine(const FileReport& file) {
+    if (file.status == FileStatus::Converted) {
+        return "converted  " + file.path + " -> " + file.output;
+    }
+    return "FAILED     " + file.path + ": " + file.reason + ": " + file.detail;
+}
+
+bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileReport>& files,
+                     const BatchSummary& summary, std::string& error) {
+    const std::string path = reportFolder + "/index.html";
+    const std::string temporary = path + ".tmp";
+    std::ofstream html(temporary, std::ios::binary);
+    if (!html) {
+        error = "cannot create '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    html << R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>Quadwise batch report</title>
+<style>
+body { font-family: sans-serif; margin: 1.5em; color: #222; background: #fff; }
+table { border-collapse: collapse; }
+th, td { border: 1px solid #ccc; padding: 4px 8px; vertical-align: top; text-align: left; }
+th { background: #eef2f7; }
+td.number { text-align: right; }
+.converted { color: #1b6e20; font-weight: bold; }
+.failed { color: #b3261e; font-weight: bold; }
+pre { margin: 0; font-size: 85%; white-space: pre-wrap; max-width: 40em; }
+.legend span { display: inline-block; width: 1em; height: 1em; vertical-align: middle; border: 1px solid #999; }
+img { display: block; background: #dce6f2; }
+</style>
+</head>
+<body>
+<h1>Quadwise batch report</h1>
+)";
+    html << "<p>" << summary.converted << " converted, " << summary.failed << " failed, "
+         << summary.skipped << " skipped; " << summary.closed << " closed volumes, " << summary.open
+         << " open surfaces, " << summary.ambiguous << " ambiguous; " << summary.quadsMerged
+         << " quads merged, " << summary.ambiguousPairs << " ambiguous pairs.</p>\n";
+    html << "<p class=\"legend\"><span style=\"background:#f0f0f0\"></span> face seen from its "
+            "front &nbsp; <span style=\"background:#f04824\"></span> face seen from its back "
+            "(flipped)</p>\n";
+    html << "<table>\n<tr><th>object</th><th>status</th><th>class</th><th>points in / "
+            "out</th><th>polygons in / out</th><th>quads merged</th><th>before</th>"
+            "<th>after</th><th>messages</th></tr>\n";
+    for (const FileReport& file : files) {
+        if (file.status == FileStatus::Skipped) {
+            continue;
+        }
+        const std::string status = StatusText(file.status);
+        html << "<tr class=\"object\"><td>" << Escape(file.relative) << "</td><td class=\""
+             << status << "\">" << status;
+        if (file.status == FileStatus::Failed) {
+            html << "<br>" << Escape(file.reason);
+        }
+        html << "</td><td>" << Escape(file.classification) << "</td><td class=\"number\">"
+             << Count(file.pointsIn) << " / " << Count(file.pointsOut)
+             << "</td><td class=\"number\">" << Count(file.facesIn) << " / "
+             << Count(file.polygonsOut) << "</td><td class=\"number\">" << Count(file.quadsMerged)
+             << "</td>";
+        for (const std::string& picture : {file.beforePicture, file.afterPicture}) {
+            html << "<td>";
+            if (!picture.empty()) {
+                html << "<img src=\"" << Escape(picture) << "\" width=\"" << PictureWidth
+                     << "\" height=\"" << PictureHeight << "\" alt=\"" << Escape(file.relative)
+                     << "\">";
+            }
+            html << "</td>";
+        }
+        std::string messages = Messages(file);
+        if (file.status == FileStatus::Failed && messages.find(file.detail) == std::string::npos) {
+            messages += file.detail + "\n";
+        }
+        html << "<td><pre>" << Escape(messages) << "</pre></td></tr>\n";
+    }
+    html << "</table>\n</body>\n</html>\n";
+    html.close();
+    if (!html || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write '" + path + "'";
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& files,
+                      const BatchSummary& summary, std::string& error) {
+    nlohmann::json results;
+    results["files"] = nlohmann::json::array();
+    for (const FileReport& file : files) {
+        nlohmann::json entry = {
+            {"input", Utf8(file.path)},
+            {"relative", Utf8(file.relative)},
+            {"status", StatusText(file.status)},
+        };
+        if (file.status != FileStatus::Skipped) {
+            entry["output"] = Utf8(file.output);
+            entry["classification"] = file.classification.empty()
+                                          ? nlohmann::json(nullptr)
+                                          : nlohmann::json(file.classification);
+            entry["pointsIn"] = Number(file.pointsIn);
+            entry["facesIn"] = Number(file.facesIn);
+            entry["pointsOut"] = Number(file.pointsOut);
+            entry["polygonsOut"] = Number(file.polygonsOut);
+            entry["quadsMerged"] = Number(file.quadsMerged);
+            entry["ambiguousPairs"] = Number(file.ambiguousPairs);
+            entry["messages"] = Utf8(Messages(file));
+            // The converter's console text exactly as Quadwise prints it.
+            entry["standardOutput"] = Utf8(file.standardOutput);
+            entry["standardError"] = Utf8(file.standardError);
+        }
+        if (file.status == FileStatus::Failed) {
+            entry["reason"] = file.reason;
+            entry["error"] = Utf8(file.detail);
+        }
+        results["files"].push_back(entry);
+    }
+    std::vector<std::string> warnings;
+    for (const std::string& warning : summary.warnings) {
+        warnings.push_back(Utf8(warning));
+    }
+    results["summary"] = {
+        {"converted", summary.converted},     {"failed", summary.failed},
+        {"skipped", summary.skipped},         {"closedVolumes", summary.closed},
+        {"openSurfaces", summary.open},       {"ambiguousObjects", summary.ambiguous},
+        {"quadsMerged", summary.quadsMerged}, {"ambiguousPairs", summary.ambiguousPairs},
+        {"seconds", summary.seconds},         {"warnings", warnings},
+    };
+    std::ofstream out(path, std::ios::binary);
+    out << results.dump(2) << "\n";
+    out.close();
+    if (!out) {
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+} // namespace quadwise

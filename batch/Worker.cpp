@@ -1,0 +1,343 @@
+// One worker process per conversion. The parent keeps SIGCHLD blocked and
+// waits for it with a time limit, so that it wakes as soon as a worker ends,
+// stops workers that run past their time, and redraws progress in between.
+#include "batch/Worker.h"
+
+#include "app/Convert.h"
+#include "imagine/ImagineLoader.h"
+#include "lightwave/LwobReader.h"
+#include "mesh/PolyFace.h"
+#include "preview/PngWriter.h"
+#include "preview/Rasteriser.h"
+#include "system/System.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quadwise {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t interruptedBy = 0;
+
+void NoteInterrupt(int signalNumber) {
+    interruptedBy = signalNumber;
+}
+
+const int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) {
+        return;
+    }
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// A test seam: QUADWISE_BATCH_TEST_FAULT="crash:TEXT,hang:TEXT" makes the
+// worker of every input whose path holds TEXT abort or hang, so that the
+// isolation of workers can be shown without a converter fault.
+void InjectFault(const std::string& input) {
+    const char* faults = std::getenv("QUADWISE_BATCH_TEST_FAULT");
+    if (faults == nullptr) {
+        return;
+    }
+    std::stringstream list(faults);
+    for (std::string fault; std::getline(list, fault, ',');) {
+        std::size_t colon = fault.find(':');
+        if (colon == std::string::npos || colon + 1 == fault.size() ||
+            input.find(fault.substr(colon + 1)) == std::string::npos) {
+            continue;
+        }
+        const std::string kind = fault.substr(0, colon);
+        if (kind == "crash") {
+            std::abort();
+        }
+        if (kind == "hang") {
+            for (;;) {
+                ::pause();
+            }
+        }
+    }
+}
+
+// The triangles as loaded, corners in the order the topology builder takes
+// them, in the written file's coordinates (x, -y, z).
+bool DrawBefore(PolyFace& object, const std::string& path) {
+    if (object.BuildTopology() != nullptr) {
+        return false;
+    }
+    PreviewMesh mesh;
+    for (std::int32_t i = 0; i < object.pointTable.count; ++i) {
+        const Point* point = object.pointTable[i];
+        mesh.points.push_back({point->x, -point->y, point->z});
+    }
+    for (std::int32_t i = 0; i < object.faceTable.count; ++i) {
+        const Face* face = object.faceTable[i];
+        mesh.polygons.push_back({std::uint32_t(face->p0->index), std::uint32_t(face->p1->index),
+                                 std::uint32_t(face->p2->index)});
+    }
+    std::string error;
+    return WritePng(RenderPreview(mesh, PictureWidth, PictureHeight), path, error);
+}
+
+bool DrawAfter(const LwobObject& written, const std::string& path) {
+    PreviewMesh mesh;
+    mesh.points = written.points;
+    for (const LwobPolygon& polygon : written.polygons) {
+        mesh.polygons.emplace_back(polygon.vertices.begin(), polygon.vertices.end());
+    }
+    std::string error;
+    return WritePng(RenderPreview(mesh, PictureWidth, PictureHeight), path, error);
+}
+
+// The worker: the whole conversion as Quadwise runs it, then what the report
+// needs, written as "key value" lines to resultPath. Never returns.
+[[noreturn]] void RunWorker(const ConversionJob& job, const std::string& temporary,
+                            const std::string& capture) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int stopSignal : StopSignals) {
+        std::signal(stopSignal, SIG_DFL);
+    }
+    const int output = ::open((capture + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errors = ::open((capture + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int nothing = ::open("/dev/null", O_RDWR);
+    if (output < 0 || errors < 0 || nothing < 0 || ::dup2(nothing, 0) < 0 ||
+        ::dup2(output, 1) < 0 || ::dup2(errors, 2) < 0) {
+        ::_exit(125);
+    }
+    InjectFault(job.input);
+
+    const char* arguments[] = {"Quadwise", job.input.c_str(), temporary.c_str(), nullptr};
+    StartUp();
+    const int status = RunCommandLine(3, arguments);
+    std::fflush(nullptr);
+    // A second load for the counts and the picture must not add to the console text.
+    ::dup2(nothing, 1);
+    ::dup2(nothing, 2);
+
+    std::ostringstream result;
+    ImagineLoader loader;
+    loader.createObject = CreatePolyFace;
+    if (PolyFace* object = static_cast<PolyFace*>(loader.Load(job.input.c_str()))) {
+        result << "pointsIn " << object->points.count << "\nfacesIn " << object->faces.count
+               << "\n";
+        if (!job.beforePicture.empty() && DrawBefore(*object, job.beforePicture)) {
+            result << "beforeDrawn 1\n";
+        }
+        delete object;
+    }
+    LwobObject written;
+    if (status == ExitWritten && ReadLwobFile(temporary, written).empty()) {
+        result << "pointsOut " << written.points.size() << "\npolygonsOut "
+               << written.polygons.size() << "\n";
+        if (!job.afterPicture.empty() && DrawAfter(written, job.afterPicture)) {
+            result << "afterDrawn 1\n";
+        }
+    }
+    std::ofstream(capture + ".result") << result.str();
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+struct Running {
+    pid_t pid = 0;
+    std::size_t job = 0;
+    Clock::time_point deadline;
+    std::string temporary;
+    std::string capture;
+    bool timedOut = false;
+};
+
+std::string TemporaryName(const std::string& output, std::size_t job) {
+    std::size_t slash = output.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+    return folder + "." + name + ".quadwise-" + std::to_string(::getpid()) + "-" +
+           std::to_string(job) + ".tmp";
+}
+
+void RemoveLeftovers(const ConversionJob& job, const Running& worker) {
+    std::remove(worker.temporary.c_str());
+    for (const std::string& picture : {job.beforePicture, job.afterPicture}) {
+        if (!picture.empty()) {
+            std::remove((picture + ".tmp").c_str());
+        }
+    }
+    for (const char* suffix : {".out", ".err", ".result"}) {
+        std::remove((worker.capture + suffix).c_str());
+    }
+}
+
+ConversionResult Collect(const ConversionJob& job, const Running& worker, int status) {
+    ConversionResult result;
+    result.timedOut = worker.timedOut;
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    result.standardOutput = ReadText(worker.capture + ".out");
+    result.standardError = ReadText(worker.capture + ".err");
+    // The converter saw the temporary name; its messages name the real output.
+    ReplaceAll(result.standardOutput, worker.temporary, job.output);
+    ReplaceAll(result.standardError, worker.temporary, job.output);
+    std::istringstream values(ReadText(worker.capture + ".result"));
+    std::string key;
+    std::int64_t value = 0;
+    while (values >> key >> value) {
+        if (key == "pointsIn") {
+            result.pointsIn = value;
+        } else if (key == "facesIn") {
+            result.facesIn = value;
+        } else if (key == "pointsOut") {
+            result.pointsOut = value;
+        } else if (key == "polygonsOut") {
+            result.polygonsOut = value;
+        } else if (key == "beforeDrawn") {
+            result.beforeDrawn = value != 0;
+        } else if (key == "afterDrawn") {
+            result.afterDrawn = value != 0;
+        }
+    }
+    const bool complete = !worker.timedOut && result.exitStatus == ExitWritten;
+    if (complete && std::rename(worker.temporary.c_str(), job.output.c_str()) != 0) {
+        result.exitStatus = ExitFailed;
+        result.standardError += "Error: Cannot rename the finished output to '" + job.output +
+                                "': " + std::strerror(errno) + "\n";
+    }
+    if (!complete) {
+        result.pointsOut = result.polygonsOut = -1;
+        result.afterDrawn = false;
+    }
+    RemoveLeftovers(job, worker);
+    return result;
+}
+
+} // namespace
+
+bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions& options) {
+    interruptedBy = 0;
+    struct sigaction stop = {};
+    stop.sa_handler = NoteInterrupt;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction previous[3];
+    for (int i = 0; i < 3; ++i) {
+        ::sigaction(StopSignals[i], &stop, &previous[i]);
+    }
+    sigset_t childSignal, oldMask;
+    sigemptyset(&childSignal);
+    sigaddset(&childSignal, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &childSignal, &oldMask);
+
+    const auto timeLimit = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(options.timeoutSeconds));
+    std::vector<Running> running;
+    std::size_t next = 0;
+    auto lastTick = Clock::now();
+    while ((next < jobs.size() || !running.empty()) && interruptedBy == 0) {
+        while (running.size() < std::size_t(options.parallel) && next < jobs.size()) {
+            const std::size_t index = next++;
+            Running worker;
+            worker.job = index;
+            worker.temporary = TemporaryName(jobs[index].output, index);
+            worker.capture = options.workFolder + "/" + std::to_string(index);
+            worker.deadline = Clock::now() + timeLimit;
+            std::fflush(nullptr);
+            worker.pid = ::fork();
+            if (worker.pid == 0) {
+                RunWorker(jobs[index], worker.temporary, worker.capture);
+            }
+            if (worker.pid < 0) {
+                ConversionResult failed;
+                failed.started = false;
+                failed.standardError =
+                    std::string("cannot start a worker: ") + std::strerror(errno);
+                options.finished(index, failed);
+                continue;
+            }
+            running.push_back(worker);
+        }
+        // Sleep until a worker ends, the nearest time limit or the next redraw.
+        auto wake = Clock::now() + std::chrono::milliseconds(200);
+        for (const Running& worker : running) {
+            wake = std::min(wake, worker.deadline);
+        }
+        auto wait = std::max(wake - Clock::now(), Clock::duration(0));
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        timespec timeout{
+            static_cast<time_t>(seconds.count()),
+            static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count())};
+        if (!running.empty()) {
+            ::sigtimedwait(&childSignal, nullptr, &timeout);
+        }
+        int status = 0;
+        pid_t ended;
+        while ((ended = ::waitpid(-1, &status, WNOHANG)) > 0) {
+            for (std::size_t i = 0; i < running.size(); ++i) {
+                if (running[i].pid != ended) {
+                    continue;
+                }
+                Running worker = running[i];
+                running.erase(running.begin() + long(i));
+                if (interruptedBy == 0) {
+                    options.finished(worker.job, Collect(jobs[worker.job], worker, status));
+                } else {
+                    RemoveLeftovers(jobs[worker.job], worker);
+                }
+                break;
+            }
+        }
+        const auto now = Clock::now();
+        for (Running& worker : running) {
+            if (!worker.timedOut && now >= worker.deadline) {
+                worker.timedOut = true;
+                ::kill(worker.pid, SIGKILL);
+            }
+        }
+        if (options.tick && now - lastTick >= std::chrono::milliseconds(200)) {
+            lastTick = now;
+            options.tick();
+        }
+    }
+    const bool interrupted = interruptedBy != 0;
+    for (const Running& worker : running) {
+        ::kill(worker.pid, SIGKILL);
+    }
+    for (const Running& worker : running) {
+        int status = 0;
+        while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        RemoveLeftovers(jobs[worker.job], worker);
+    }
+    ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        ::sigaction(StopSignals[i], &previous[i], nullptr);
+    }
+    return !interrupted;
+}
+
+} // namespace quadwise

@@ -1,0 +1,57 @@
+// Runs conversions in worker processes, several at once. Each object is
+// converted by the converter's own entry point in a child process of its own,
+// so a crash, a runaway or a hang ends one conversion, not the batch; the
+// output is written under a temporary name and renamed into place by the
+// parent only when the conversion wrote a complete file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quadwise {
+
+struct ConversionJob {
+    std::string input;
+    std::string output;        // the final name; written as temporaryOutput first
+    std::string beforePicture; // PNG paths; empty: no pictures
+    std::string afterPicture;
+};
+
+struct ConversionResult {
+    int exitStatus = -1; // the converter's, or -1 when it did not exit
+    int signal = 0;      // the signal that ended the worker, 0 if none
+    bool timedOut = false;
+    bool started = true;        // false when no worker could be started
+    std::string standardOutput; // the converter's console text, as Quadwise prints it
+    std::string standardError;
+    // -1 where unknown: the object as loaded and as written.
+    std::int64_t pointsIn = -1;
+    std::int64_t facesIn = -1;
+    std::int64_t pointsOut = -1;
+    std::int64_t polygonsOut = -1;
+    bool beforeDrawn = false;
+    bool afterDrawn = false;
+};
+
+struct WorkerOptions {
+    int parallel = 1;
+    double timeoutSeconds = 60;
+    std::string workFolder; // for the workers' console captures; must exist
+    // Called about five times a second while workers run, for progress.
+    std::function<void()> tick;
+    // Called in the parent for every finished job, in the order they finish.
+    std::function<void(std::size_t job, const ConversionResult&)> finished;
+};
+
+// Thumbnail size of the pictures.
+constexpr int PictureWidth = 160;
+constexpr int PictureHeight = 120;
+
+// Runs every job. Returns false when the run was interrupted (SIGINT, SIGTERM
+// or SIGHUP): the running workers were then stopped and their temporary
+// outputs removed; jobs not started yet were not run.
+bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions& options);
+
+} // namespace quadwise

@@ -1,0 +1,360 @@
+// quadwise-batch run as a user runs it, on a small library built here: nested
+// folders, names with and without extensions, a file that is no object, a
+// damaged object, an object whose alignment stops, two objects that would
+// write one output and a symbolic-link loop. Every output must be what
+// Quadwise writes for the same file.
+#include "TdddBuilder.h"
+#include "preview/Rasteriser.h"
+#include "support/RunProgram.h"
+#include "support/TempFile.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <png.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+using testsupport::ReadFileBytes;
+using testsupport::ReadFileText;
+using testsupport::TempDirectory;
+using testsupport::WriteFileBytes;
+
+const std::string Batch = QUADWISE_BATCH_EXECUTABLE;
+const std::string Quadwise = QUADWISE_EXECUTABLE;
+
+// A cube whose triangles are wound every which way, as old files often are.
+TdddObject ScrambledCube(const std::string& name) {
+    TdddObject cube = Cube(2.0);
+    cube.name = name;
+    for (std::size_t i = 0; i < cube.triangles.size(); i += 3) {
+        std::swap(cube.triangles[i][1], cube.triangles[i][2]);
+    }
+    cube.edgeDirection = EdgeDirection::Alternating;
+    cube.faceEdgeOrder = FaceEdgeOrder::Mixed;
+    return cube;
+}
+
+// Alignment stops at a triangle with two equal corners.
+TdddObject Pinched() {
+    TdddObject pinch;
+    pinch.name = "Pinch";
+    pinch.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    pinch.edges = {{0, 1}, {1, 2}, {2, 0}, {1, 1}, {1, 0}};
+    pinch.faces = {{0, 1, 2}, {0, 3, 4}};
+    return pinch;
+}
+
+void Write(const std::string& path, const Bytes& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_TRUE(WriteFileBytes(path, bytes)) << path;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        files.push_back(fs::relative(entry.path(), folder).string());
+    }
+    return files;
+}
+
+// Pixels of a PNG thumbnail as RGB.
+bool ReadPng(const std::string& path, std::vector<quadwise::Rgb>& pixels) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) {
+        return false;
+    }
+    pixels.clear();
+    for (std::size_t i = 0; i + 2 < buffer.size(); i += 3) {
+        pixels.push_back({buffer[i], buffer[i + 1], buffer[i + 2]});
+    }
+    return true;
+}
+
+// Back faces are drawn in a warm colour whose red stands far above its blue.
+std::size_t BackPixels(const std::vector<quadwise::Rgb>& pixels) {
+    std::size_t count = 0;
+    for (const quadwise::Rgb& pixel : pixels) {
+        count += pixel.r >= pixel.b + 80;
+    }
+    return count;
+}
+
+struct Library {
+    TempDirectory scratch;
+    std::string root = scratch.Join("library");
+    std::string out = scratch.Join("converted");
+};
+
+TEST(Batch, ConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
+    Library library;
+    const std::string& lib = library.root;
+    TdddObject wide = Cube(1.0);
+    wide.name = "Wide";
+    wide.widths = AllWide;
+    const Bytes cube = MakeTddd(ScrambledCube("Cube"));
+    Write(lib + "/a/cube.iob", cube);
+    Write(lib + "/a/b/sheet", MakeTddd(Grid(2, 2)));
+    Write(lib + "/wide.IOB", MakeTddd(wide));
+    Write(lib + "/notes.txt", Bytes{'h', 'i', '\n'});
+    Write(lib + "/broken.iob", Bytes(cube.begin(), cube.begin() + 120));
+    Write(lib + "/pinched.iob", MakeTddd(Pinched()));
+    Write(lib + "/twin.iob", MakeTddd(Cube(1.0)));
+    Write(lib + "/twin.tddd", MakeTddd(Cube(3.0)));
+    ASSERT_EQ(::symlink("..", (lib + "/a/b/loop").c_str()), 0);
+    const std::string json = library.scratch.Join("results.json");
+
+    const ProgramRun run = RunProgram(Batch, {"-j", "2", lib, "-o", library.out, "--json", json});
+    EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+
+    // The summary on standard output.
+    const std::string& summary = run.standardOutput;
+    const std::pair<const char*, const char*> rows[] = {
+        {"converted", "3"},      {"failed", "4"},           {"load error", "1"},
+        {"stage stopped", "1"},  {"output collision", "2"}, {"skipped (not TDDD)", "1"},
+        {"closed volumes", "2"}, {"open surfaces", "1"},    {"ambiguous objects", "0"},
+        {"walk warnings", "1"},
+    };
+    for (const auto& [label, value] : rows) {
+        const std::size_t at = summary.find(std::string("  ") + label + " ");
+        ASSERT_NE(at, std::string::npos) << label << " missing in:\n" << summary;
+        const std::size_t end = summary.find('\n', at);
+        const std::string line = summary.substr(at, end - at);
+        EXPECT_EQ(line.substr(line.find_last_of(' ') + 1), value) << line;
+    }
+    EXPECT_NE(summary.find(lib + "/broken.iob: File ends inside"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("PolyFace::AlignNormals / Interal Error 2"), std::string::npos);
+
+    // One line per finished object on standard error, in input order, and the loop.
+    EXPECT_NE(run.standardError.find("symbolic link loop at '" + lib + "/a/b/loop'"),
+              std::string::npos)
+        << run.standardError;
+    std::vector<std::string> finished;
+    for (const std::string& line : Lines(run.standardError)) {
+        if (line.rfind("converted  ", 0) == 0) {
+            finished.push_back(line.substr(11, line.find(" -> ") - 11));
+        } else if (line.rfind("FAILED     ", 0) == 0) {
+            finished.push_back(line.substr(11, line.find(": ") - 11));
+        }
+    }
+    std::vector<std::string> inputOrder;
+    for (const char* name : {"a/b/sheet", "a/cube.iob", "broken.iob", "pinched.iob", "twin.iob",
+                             "twin.tddd", "wide.IOB"}) {
+        inputOrder.push_back(lib + "/" + name);
+    }
+    EXPECT_EQ(finished, inputOrder);
+
+    // Every output is what Quadwise writes, and nothing else is left behind.
+    const std::map<std::string, std::string> converted = {
+        {"a/cube.iob", "a/cube.lwo"}, {"a/b/sheet", "a/b/sheet.lwo"}, {"wide.IOB", "wide.lwo"}};
+    for (const auto& [input, output] : converted) {
+        SCOPED_TRACE(input);
+        const std::string reference = library.scratch.Join("reference.lwo");
+        const ProgramRun quadwise = RunProgram(Quadwise, {lib + "/" + input, reference});
+        ASSERT_EQ(quadwise.exitStatus, 0);
+        EXPECT_EQ(ReadFileBytes(library.out + "/" + output), ReadFileBytes(reference));
+    }
+    std::set<std::string> outputs;
+    for (const std::string& file : FilesBelow(library.out)) {
+        EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
+        EXPECT_EQ(file.find(".quadwise-batch"), std::string::npos) << file;
+        if (fs::path(file).extension() == ".lwo") {
+            outputs.insert(file);
+        }
+    }
+    EXPECT_EQ(outputs, (std::set<std::string>{"a/cube.lwo", "a/b/sheet.lwo", "wide.lwo"}));
+
+    // The JSON results: one entry per file, the converter's own console text.
+    const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
+    std::map<std::string, nlohmann::json> byFile;
+    for (const nlohmann::json& entry : results["files"]) {
+        byFile[entry["relative"]] = entry;
+    }
+    ASSERT_EQ(byFile.size(), 8u);
+    EXPECT_EQ(byFile["notes.txt"]["status"], "skipped");
+    EXPECT_EQ(byFile["broken.iob"]["reason"], "load error");
+    EXPECT_EQ(byFile["pinched.iob"]["reason"], "stage stopped");
+    EXPECT_EQ(byFile["twin.iob"]["reason"], "output collision");
+    EXPECT_EQ(byFile["twin.tddd"]["reason"], "output collision");
+    const nlohmann::json& cubeEntry = byFile["a/cube.iob"];
+    EXPECT_EQ(cubeEntry["status"], "converted");
+    EXPECT_EQ(cubeEntry["classification"], "closed volume");
+    EXPECT_EQ(cubeEntry["pointsIn"], 8);
+    EXPECT_EQ(cubeEntry["facesIn"], 12);
+    EXPECT_EQ(cubeEntry["pointsOut"], 8);
+    EXPECT_EQ(cubeEntry["polygonsOut"], 6);
+    EXPECT_EQ(cubeEntry["quadsMerged"], 6);
+    const ProgramRun quadwise =
+        RunProgram(Quadwise, {lib + "/a/cube.iob", library.out + "/a/cube.lwo"});
+    EXPECT_EQ(cubeEntry["standardOutput"], quadwise.standardOutput);
+    EXPECT_EQ(cubeEntry["standardError"], quadwise.standardError);
+    EXPECT_EQ(results["summary"]["converted"], 3);
+    EXPECT_EQ(results["summary"]["failed"], 4);
+    EXPECT_EQ(results["summary"]["skipped"], 1);
+
+    // The report: a row per object, and the pictures tell the repaired cube.
+    const std::string html = ReadFileText(library.out + "/report/index.html");
+    std::size_t rowCount = 0;
+    for (std::size_t at = html.find("<tr class=\"object\">"); at != std::string::npos;
+         at = html.find("<tr class=\"object\">", at + 1)) {
+        ++rowCount;
+    }
+    EXPECT_EQ(rowCount, 7u);
+    std::vector<quadwise::Rgb> before, after;
+    ASSERT_TRUE(ReadPng(library.out + "/report/thumbnails/00001-before.png", before));
+    ASSERT_TRUE(ReadPng(library.out + "/report/thumbnails/00001-after.png", after));
+    EXPECT_GT(BackPixels(before), 100u) << "the scrambled cube shows flipped faces";
+    EXPECT_EQ(BackPixels(after), 0u) << "the repaired cube shows none";
+}
+
+TEST(Batch, CrashedAndHangingWorkersFailTheirFilesOnly) {
+    Library library;
+    for (const char* name : {"crash", "hang", "good"}) {
+        Write(library.root + "/" + name + ".iob", MakeTddd(ScrambledCube(name)));
+    }
+    ASSERT_EQ(::setenv("QUADWISE_BATCH_TEST_FAULT", "crash:crash.iob,hang:hang.iob", 1), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run =
+        RunProgram(Batch, {"-j", "2", "--timeout", "1", "--json", library.scratch.Join("r.json"),
+                           library.root, "-o", library.out});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::unsetenv("QUADWISE_BATCH_TEST_FAULT");
+
+    EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_NE(run.standardOutput.find("  crashed "), std::string::npos) << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("  timed out "), std::string::npos) << run.standardOutput;
+    const nlohmann::json results =
+        nlohmann::json::parse(ReadFileText(library.scratch.Join("r.json")));
+    std::map<std::string, std::string> reasons;
+    for (const nlohmann::json& entry : results["files"]) {
+        reasons[entry["relative"]] = entry.value("reason", entry["status"].get<std::string>());
+    }
+    EXPECT_EQ(reasons["crash.iob"], "crashed");
+    EXPECT_EQ(reasons["hang.iob"], "timed out");
+    EXPECT_EQ(reasons["good.iob"], "converted");
+    EXPECT_TRUE(fs::exists(library.out + "/good.lwo"));
+    for (const std::string& file : FilesBelow(library.out)) {
+        EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
+        EXPECT_NE(file, "crash.lwo");
+        EXPECT_NE(file, "hang.lwo");
+    }
+}
+
+TEST(Batch, InterruptedRunLeavesNoHalfWrittenOutput) {
+    Library library;
+    Write(library.root + "/hang.iob", MakeTddd(ScrambledCube("Hang")));
+    Write(library.root + "/good.iob", MakeTddd(ScrambledCube("Good")));
+    ASSERT_EQ(::setenv("QUADWISE_BATCH_TEST_FAULT", "hang:hang.iob", 1), 0);
+    std::vector<std::string> arguments = {Batch, "-q", "-j", "2", library.root, "-o", library.out};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, Batch.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    ::unsetenv("QUADWISE_BATCH_TEST_FAULT");
+    // Wait until the good object is in place: the hanging one is then running.
+    for (int i = 0; i < 200 && !fs::exists(library.out + "/good.lwo"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(fs::exists(library.out + "/good.lwo"));
+    for (const std::string& file : FilesBelow(library.out)) {
+        EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
+        EXPECT_EQ(file.find(".quadwise-batch"), std::string::npos) << file;
+        EXPECT_NE(file, "hang.lwo");
+    }
+}
+
+TEST(Batch, AllConvertedIsStatusZeroAndOptionsDoWhatTheySay) {
+    Library library;
+    Write(library.root + "/cube.iob", MakeTddd(Cube(1.0)));
+    const ProgramRun quiet =
+        RunProgram(Batch, {"--quiet", "--no-report", library.root, "-o", library.out});
+    EXPECT_EQ(quiet.exitStatus, 0) << quiet.standardError;
+    EXPECT_EQ(quiet.standardError, "");
+    EXPECT_NE(quiet.standardOutput.find("Summary"), std::string::npos);
+    EXPECT_TRUE(fs::exists(library.out + "/cube.lwo"));
+    EXPECT_FALSE(fs::exists(library.out + "/report"));
+
+    // A file named on the command line goes to the output folder by its name.
+    const ProgramRun single =
+        RunProgram(Batch, {"-q", library.root + "/cube.iob", "-o", library.scratch.Join("one")});
+    EXPECT_EQ(single.exitStatus, 0);
+    EXPECT_TRUE(fs::exists(library.scratch.Join("one/cube.lwo")));
+    EXPECT_TRUE(fs::exists(library.scratch.Join("one/report/index.html")));
+}
+
+TEST(Batch, UsageErrorsHelpAndVersion) {
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        bool toStandardOutput;
+    } cases[] = {
+        {{}, 2, false},
+        {{"library"}, 2, false},                         // no output folder
+        {{"-o", "out"}, 2, false},                       // no input
+        {{"-j", "0", "library", "-o", "out"}, 2, false}, // no workers
+        {{"--timeout", "-1", "library", "-o", "out"}, 2, false},
+        {{"--frobnicate", "library", "-o", "out"}, 2, false},
+        {{"--help"}, 0, true},
+        {{"--version"}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const ProgramRun run = RunProgram(Batch, c.arguments);
+        EXPECT_EQ(run.exitStatus, c.status);
+        if (c.toStandardOutput) {
+            EXPECT_NE(run.standardOutput, "");
+            EXPECT_EQ(run.standardError, "");
+        } else {
+            EXPECT_EQ(run.standardOutput, "");
+            EXPECT_NE(run.standardError, "");
+        }
+    }
+    const ProgramRun help = RunProgram(Batch, {"--help"});
+    for (const char* option :
+         {"--output", "--jobs", "--timeout", "--quiet", "--no-report", "--json", "--version"}) {
+        EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
+    }
+}
+
+} // namespace

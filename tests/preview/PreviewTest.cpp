@@ -1,0 +1,556 @@
+// Thumbnail drawing: which side of a face shows, the depth buffer, framing,
+// damaged meshes, and PNG output read back through libpng.
+#include "preview/Image.h"
+#include "preview/Mesh.h"
+#include "preview/PngWriter.h"
+#include "preview/Rasteriser.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace quadwise {
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+// Front shades are neutral greys; back shades are warm, red far above blue.
+bool IsFrontShade(const Rgb& c) {
+    return c.r == c.g && c.g == c.b;
+}
+bool IsBackShade(const Rgb& c) {
+    return c.r >= c.b + 80;
+}
+
+struct Census {
+    int background = 0;
+    int front = 0;
+    int back = 0;
+    int other = 0;
+    std::set<std::tuple<int, int, int>> frontShades;
+};
+
+Census Count(const Image& image) {
+    Census census;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb c = PixelAt(image, x, y);
+            if (c == BackgroundColour) {
+                ++census.background;
+            } else if (IsFrontShade(c)) {
+                ++census.front;
+                census.frontShades.insert({c.r, c.g, c.b});
+            } else if (IsBackShade(c)) {
+                ++census.back;
+            } else {
+                ++census.other;
+            }
+        }
+    }
+    return census;
+}
+
+std::vector<bool> Coverage(const Image& image) {
+    std::vector<bool> covered;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            covered.push_back(PixelAt(image, x, y) != BackgroundColour);
+        }
+    }
+    return covered;
+}
+
+bool SameImage(const Image& a, const Image& b) {
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+void ExpectCornersAreBackground(const Image& image) {
+    EXPECT_EQ(PixelAt(image, 0, 0), BackgroundColour);
+    EXPECT_EQ(PixelAt(image, image.width - 1, 0), BackgroundColour);
+    EXPECT_EQ(PixelAt(image, 0, image.height - 1), BackgroundColour);
+    EXPECT_EQ(PixelAt(image, image.width - 1, image.height - 1), BackgroundColour);
+}
+
+void Reverse(std::vector<std::uint32_t>& polygon) {
+    std::reverse(polygon.begin(), polygon.end());
+}
+
+// In the z = 0 plane, wound so the normal is (0, 0, -1): towards the viewer,
+// who looks from the -Z side.
+PreviewMesh FacingTriangle() {
+    return {{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 1, 2}}};
+}
+
+PreviewMesh FacingSquare() {
+    return {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {{0, 1, 2, 3}}};
+}
+
+PreviewMesh FacingPentagon() {
+    return {{{0, 0, 0}, {0, 1, 0}, {0.6f, 1.5f, 0}, {1.2f, 1, 0}, {1.2f, 0, 0}}, {{0, 1, 2, 3, 4}}};
+}
+
+// Point i is the corner (i & 1, i >> 1 & 1, i >> 2 & 1); faces in the order
+// -Z, +Z, -X, +X, -Y, +Y, each wound with its normal out of the body.
+PreviewMesh OutwardCube() {
+    PreviewMesh cube;
+    for (int i = 0; i < 8; ++i) {
+        cube.points.push_back({static_cast<float>(i & 1), static_cast<float>((i >> 1) & 1),
+                               static_cast<float>((i >> 2) & 1)});
+    }
+    cube.polygons = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2},
+                     {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}};
+    return cube;
+}
+
+// Six times the enclosed volume, positive when every face is wound outward.
+double SignedVolumeTimesSix(const PreviewMesh& mesh) {
+    double sum = 0.0;
+    for (const std::vector<std::uint32_t>& polygon : mesh.polygons) {
+        const std::array<float, 3>& a = mesh.points[polygon[0]];
+        for (std::size_t i = 1; i + 1 < polygon.size(); ++i) {
+            const std::array<float, 3>& b = mesh.points[polygon[i]];
+            const std::array<float, 3>& c = mesh.points[polygon[i + 1]];
+            sum += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                   a[2] * (b[0] * c[1] - b[1] * c[0]);
+        }
+    }
+    return sum;
+}
+
+TEST(RenderPreview, CubeFixtureIsWoundOutward) {
+    EXPECT_EQ(SignedVolumeTimesSix(OutwardCube()), 6.0);
+}
+
+TEST(RenderPreview, PolygonFacingTheViewerShowsOneFrontShadeAndReversedOneBackShade) {
+    const struct {
+        const char* name;
+        PreviewMesh mesh;
+    } cases[] = {
+        {"triangle", FacingTriangle()},
+        {"square", FacingSquare()},
+        {"pentagon", FacingPentagon()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image front = RenderPreview(c.mesh, kWidth, kHeight);
+        ASSERT_EQ(front.width, kWidth);
+        ASSERT_EQ(front.height, kHeight);
+        ASSERT_EQ(front.pixels.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
+        const Census frontCensus = Count(front);
+        EXPECT_GT(frontCensus.front, kWidth * kHeight / 8);
+        EXPECT_EQ(frontCensus.back, 0);
+        EXPECT_EQ(frontCensus.other, 0);
+        EXPECT_EQ(frontCensus.frontShades.size(), 1u) << "one flat shade per face";
+        EXPECT_TRUE(IsFrontShade(PixelAt(front, kWidth / 2, kHeight / 2))) << "centre covered";
+        ExpectCornersAreBackground(front);
+
+        PreviewMesh reversed = c.mesh;
+        Reverse(reversed.polygons[0]);
+        const Image back = RenderPreview(reversed, kWidth, kHeight);
+        const Census backCensus = Count(back);
+        EXPECT_EQ(backCensus.front, 0);
+        EXPECT_EQ(backCensus.other, 0);
+        EXPECT_EQ(backCensus.back, frontCensus.front);
+        EXPECT_EQ(Coverage(back), Coverage(front)) << "winding changes colour, not coverage";
+        // Both sides take the same headlight: each base colour is scaled alike.
+        const Rgb frontShade = PixelAt(front, kWidth / 2, kHeight / 2);
+        const Rgb backShade = PixelAt(back, kWidth / 2, kHeight / 2);
+        EXPECT_NEAR(frontShade.r * BackColour.r, backShade.r * FrontColour.r, FrontColour.r);
+    }
+}
+
+TEST(RenderPreview, FramingFillsThePictureWithASmallMarginWhateverTheScale) {
+    const Image image = RenderPreview(FacingSquare(), kWidth, kHeight);
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (PixelAt(image, x, y) != BackgroundColour) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    // The tighter axis is filled up to the margin on both sides, the other is
+    // centred.
+    const bool fillsAcross = left > 0 && right < kWidth - 1 && right - left >= kWidth * 8 / 10;
+    const bool fillsUp = top > 0 && bottom < kHeight - 1 && bottom - top >= kHeight * 8 / 10;
+    EXPECT_TRUE(fillsAcross || fillsUp) << left << ".." << right << " x " << top << ".." << bottom;
+    EXPECT_LE(std::abs((left + right) - (kWidth - 1)), 2);
+    EXPECT_LE(std::abs((top + bottom) - (kHeight - 1)), 2);
+}
+
+TEST(RenderPreview, OutwardCubeShowsThreeFrontFacesAndNoBackAtAnySize) {
+    // The hidden faces are seen from their backs; the depth buffer must keep
+    // them behind the front faces, also along the silhouette where they meet.
+    const std::pair<int, int> sizes[] = {{kWidth, kHeight}, {37, 23}, {64, 64}, {301, 199}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const Census census = Count(RenderPreview(OutwardCube(), width, height));
+        EXPECT_EQ(census.back, 0);
+        EXPECT_EQ(census.other, 0);
+        EXPECT_EQ(census.frontShades.size(), 3u) << "the oblique view shows three faces";
+    }
+}
+
+TEST(RenderPreview, CubeWithOneFaceReversedShowsBackOnlyWhereThatFaceIsSeen) {
+    const PreviewMesh outward = OutwardCube();
+    const Image outwardImage = RenderPreview(outward, kWidth, kHeight);
+    const struct {
+        const char* name;
+        bool seen;
+    } faces[] = {{"-Z", true}, {"+Z", false}, {"-X", false},
+                 {"+X", true}, {"-Y", false}, {"+Y", true}};
+    for (std::size_t face = 0; face < 6; ++face) {
+        SCOPED_TRACE(faces[face].name);
+        PreviewMesh cube = outward;
+        Reverse(cube.polygons[face]);
+        const Image image = RenderPreview(cube, kWidth, kHeight);
+        if (faces[face].seen) {
+            const Census census = Count(image);
+            EXPECT_GT(census.back, kWidth * kHeight / 30);
+            EXPECT_EQ(census.frontShades.size(), 2u);
+            EXPECT_EQ(Coverage(image), Coverage(outwardImage));
+        } else {
+            // Now facing the viewer but behind the near faces: nothing changes.
+            EXPECT_TRUE(SameImage(image, outwardImage));
+        }
+    }
+}
+
+TEST(RenderPreview, NearestFaceWinsWhateverTheDrawingOrder) {
+    // Turned inside out, the near faces are seen from their backs and must
+    // still hide the far faces, which now face the viewer.
+    PreviewMesh insideOut = OutwardCube();
+    for (std::vector<std::uint32_t>& polygon : insideOut.polygons) {
+        Reverse(polygon);
+    }
+    const Census census = Count(RenderPreview(insideOut, kWidth, kHeight));
+    EXPECT_EQ(census.front, 0);
+    EXPECT_EQ(census.other, 0);
+    EXPECT_GT(census.back, kWidth * kHeight / 4);
+
+    PreviewMesh cube = OutwardCube();
+    Reverse(cube.polygons[0]);
+    PreviewMesh backwards = cube;
+    std::reverse(backwards.polygons.begin(), backwards.polygons.end());
+    EXPECT_TRUE(
+        SameImage(RenderPreview(cube, kWidth, kHeight), RenderPreview(backwards, kWidth, kHeight)));
+}
+
+TEST(RenderPreview, FaceStoredWithBothWindingsShowsItsFront) {
+    // At equal depth a back face must not cover a front face: the same tie
+    // decides every pixel along a silhouette.
+    PreviewMesh twice = FacingSquare();
+    twice.polygons.push_back(twice.polygons[0]);
+    Reverse(twice.polygons[0]);
+    const Image frontOnly = RenderPreview(FacingSquare(), kWidth, kHeight);
+    EXPECT_TRUE(SameImage(RenderPreview(twice, kWidth, kHeight), frontOnly));
+    std::swap(twice.polygons[0], twice.polygons[1]);
+    EXPECT_TRUE(SameImage(RenderPreview(twice, kWidth, kHeight), frontOnly));
+}
+
+TEST(RenderPreview, PixelCentresOnSharedEdgesLeaveNoCrack) {
+    // A 2 x 2 grid of quads spanned by (8, 0, 5), which runs across the screen,
+    // and (0, 1, 0), which runs up it. With odd sides the grid's middle lines
+    // run through pixel centres, which one of the two faces must take. The
+    // bottom row is pushed away from the viewer, which moves it along the line
+    // of sight only, so that it takes another shade.
+    PreviewMesh grid;
+    for (int j = 0; j < 3; ++j) {
+        const float away = j == 0 ? 0.25f : 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            grid.points.push_back({static_cast<float>(i) - away,
+                                   0.5f * static_cast<float>(j) - 1.2f * away,
+                                   0.625f * static_cast<float>(i) + 1.6f * away});
+        }
+    }
+    for (std::uint32_t j = 0; j < 2; ++j) {
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const std::uint32_t corner = j * 3 + i;
+            grid.polygons.push_back({corner, corner + 3, corner + 4, corner + 1});
+        }
+    }
+    const int width = 161;
+    const int height = 121;
+    const Image image = RenderPreview(grid, width, height);
+    int left = width, right = -1, top = height, bottom = -1, covered = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (PixelAt(image, x, y) != BackgroundColour) {
+                EXPECT_TRUE(IsFrontShade(PixelAt(image, x, y)));
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                ++covered;
+            }
+        }
+    }
+    EXPECT_EQ(covered, (right - left + 1) * (bottom - top + 1)) << "a solid rectangle";
+    // The grid is wider than the picture's proportions: it spans 6 to 155,
+    // the margin being 121 / 20 = 6, and is centred on row 60.
+    EXPECT_EQ(left, 6);
+    EXPECT_EQ(right, 154);
+    EXPECT_EQ(top + bottom, 120);
+    // Row 60 lies on the middle line: the top edge of the lower faces.
+    EXPECT_NE(PixelAt(image, 40, 59), PixelAt(image, 40, 61));
+    EXPECT_EQ(PixelAt(image, 40, 60), PixelAt(image, 40, 61));
+}
+
+TEST(RenderPreview, PolygonWithMoreCornersTakesItsNewellNormal) {
+    const struct {
+        const char* name;
+        PreviewMesh mesh;
+    } cases[] = {
+        // The two fan triangles lean differently; shaded apart they would differ.
+        {"non-planar quad", {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0.5f}, {1, 0, 0}}, {{0, 1, 2, 3}}}},
+        // Wound to face the viewer, but its first three corners, around the
+        // notch, turn the other way.
+        {"notched quad", {{{0, 0, 0}, {0.7f, 0.3f, 0}, {1, 1, 0}, {1, 0, 0}}, {{0, 1, 2, 3}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Census census = Count(RenderPreview(c.mesh, kWidth, kHeight));
+        EXPECT_GT(census.front, 0);
+        EXPECT_EQ(census.back, 0);
+        EXPECT_EQ(census.frontShades.size(), 1u);
+    }
+}
+
+TEST(RenderPreview, DamagedMeshesGiveAValidPicture) {
+    enum class Expect { SameAsTriangle, BackgroundOnly, FrontOnly };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float huge = std::ldexp(1.0f, 100); // about 1.3e30; scales exactly
+    const float tiny = std::ldexp(1.0f, -100);
+    const auto withTriangle = [](std::vector<std::array<float, 3>> extraPoints,
+                                 std::vector<std::vector<std::uint32_t>> extraPolygons) {
+        PreviewMesh mesh = FacingTriangle();
+        mesh.points.insert(mesh.points.end(), extraPoints.begin(), extraPoints.end());
+        mesh.polygons.insert(mesh.polygons.end(), extraPolygons.begin(), extraPolygons.end());
+        return mesh;
+    };
+    const struct {
+        const char* name;
+        PreviewMesh mesh;
+        Expect expect;
+    } cases[] = {
+        {"empty mesh", {}, Expect::BackgroundOnly},
+        {"points without polygons", {{{0, 0, 0}, {1, 2, 3}}, {}}, Expect::BackgroundOnly},
+        {"all points equal",
+         {{{2, 2, 2}, {2, 2, 2}, {2, 2, 2}}, {{0, 1, 2}}},
+         Expect::BackgroundOnly},
+        {"corner repeated", {{{0, 0, 0}, {0, 1, 0}}, {{0, 1, 1}}}, Expect::BackgroundOnly},
+        {"collinear corners",
+         {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, {{0, 1, 2}}},
+         Expect::BackgroundOnly},
+        {"only a polygon with an index out of range",
+         {{{0, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}},
+         Expect::BackgroundOnly},
+        {"only a polygon with a NaN corner",
+         {{{0, 0, 0}, {0, 1, 0}, {nan, 0, 0}}, {{0, 1, 2}}},
+         Expect::BackgroundOnly},
+        {"index equal to the point count", withTriangle({}, {{0, 1, 3}}), Expect::SameAsTriangle},
+        {"index far out of range", withTriangle({}, {{0, 0xFFFFFFFFu, 1}}), Expect::SameAsTriangle},
+        {"two-point polygon", withTriangle({}, {{0, 1}}), Expect::SameAsTriangle},
+        {"polygon without corners", withTriangle({}, {{}}), Expect::SameAsTriangle},
+        {"NaN corner", withTriangle({{0, nan, 0}}, {{0, 1, 3}}), Expect::SameAsTriangle},
+        {"infinite corner", withTriangle({{-inf, 0, 0}}, {{3, 1, 0}}), Expect::SameAsTriangle},
+        {"far point no polygon uses", withTriangle({{1e30f, -1e30f, 1e30f}}, {}),
+         Expect::SameAsTriangle},
+        {"coordinates near 1e30",
+         {{{0, 0, 0}, {0, huge, 0}, {huge, 0, 0}}, {{0, 1, 2}}},
+         Expect::SameAsTriangle},
+        {"coordinates near 1e-30",
+         {{{0, 0, 0}, {0, tiny, 0}, {tiny, 0, 0}}, {{0, 1, 2}}},
+         Expect::SameAsTriangle},
+        {"coordinates at the float limit",
+         {{{-FLT_MAX, -FLT_MAX, 0}, {-FLT_MAX, FLT_MAX, 0}, {FLT_MAX, -FLT_MAX, 0}}, {{0, 1, 2}}},
+         Expect::FrontOnly},
+    };
+    const Image triangle = RenderPreview(FacingTriangle(), kWidth, kHeight);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image image = RenderPreview(c.mesh, kWidth, kHeight);
+        ASSERT_EQ(image.width, kWidth);
+        ASSERT_EQ(image.height, kHeight);
+        ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
+        const Census census = Count(image);
+        switch (c.expect) {
+        case Expect::SameAsTriangle:
+            EXPECT_TRUE(SameImage(image, triangle));
+            break;
+        case Expect::BackgroundOnly:
+            EXPECT_EQ(census.background, kWidth * kHeight);
+            break;
+        case Expect::FrontOnly:
+            EXPECT_GT(census.front, 0);
+            EXPECT_EQ(census.back + census.other, 0);
+            break;
+        }
+    }
+}
+
+TEST(RenderPreview, SizeOutsideTheLimitsGivesAnEmptyPicture) {
+    const struct {
+        int width;
+        int height;
+        bool valid;
+    } cases[] = {
+        {0, kHeight, false},
+        {kWidth, 0, false},
+        {-1, kHeight, false},
+        {MaxPreviewSide + 1, 1, false},
+        {1, MaxPreviewSide + 1, false},
+        {1, 1, true},
+        {MaxPreviewSide, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const Image image = RenderPreview(OutwardCube(), c.width, c.height);
+        if (c.valid) {
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+            EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(c.width) * c.height * 3);
+        } else {
+            EXPECT_EQ(image.width, 0);
+            EXPECT_EQ(image.height, 0);
+            EXPECT_TRUE(image.pixels.empty());
+        }
+    }
+}
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class PngWriterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quadwise-preview-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::path folder;
+};
+
+std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Chunk types in file order, walked by their length fields.
+std::vector<std::string> ChunkTypes(const std::vector<unsigned char>& bytes) {
+    std::vector<std::string> types;
+    std::size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) |
+                                     (std::uint32_t{bytes[at + 1]} << 16) |
+                                     (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        types.emplace_back(bytes.begin() + at + 4, bytes.begin() + at + 8);
+        if (length > bytes.size() - at - 12) {
+            types.push_back("truncated");
+            break;
+        }
+        at += 12 + length;
+    }
+    return types;
+}
+
+Image Gradient(int width, int height) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.pixels.push_back(static_cast<std::uint8_t>(x * 40));
+            image.pixels.push_back(static_cast<std::uint8_t>(y * 70));
+            image.pixels.push_back(static_cast<std::uint8_t>(255 - x * y * 9));
+        }
+    }
+    return image;
+}
+
+TEST_F(PngWriterTest, ReadsBackAsTheSamePixelsInAReproducibleFile) {
+    const Image image = Gradient(5, 3);
+    const std::filesystem::path path = folder / "gradient.png";
+    std::string error;
+    ASSERT_TRUE(WritePng(image, path.string(), error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&read, path.string().c_str()), 0) << read.message;
+    EXPECT_EQ(read.width, 5u);
+    EXPECT_EQ(read.height, 3u);
+    EXPECT_EQ(read.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
+    read.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(read));
+    ASSERT_NE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr), 0) << read.message;
+    EXPECT_EQ(pixels, image.pixels);
+
+    const std::vector<unsigned char> bytes = ReadBytes(path);
+    const std::vector<std::string> types = ChunkTypes(bytes);
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types.front(), "IHDR");
+    EXPECT_EQ(types.back(), "IEND");
+    for (std::size_t i = 1; i + 1 < types.size(); ++i) {
+        EXPECT_EQ(types[i], "IDAT") << "no time, text or other chunk";
+    }
+    ASSERT_GE(bytes.size(), 26u);
+    EXPECT_EQ(bytes[24], 8) << "bit depth";
+    EXPECT_EQ(bytes[25], 2) << "colour type RGB";
+
+    // Written again over the first file: same bytes.
+    ASSERT_TRUE(WritePng(image, path.string(), error)) << error;
+    EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+TEST_F(PngWriterTest, FailuresReturnFalseWithAReasonAndLeaveNoFile) {
+    const Image good = Gradient(4, 4);
+    Image mismatched = good;
+    mismatched.pixels.pop_back();
+    const std::filesystem::path existingFolder = folder / "taken";
+    std::filesystem::create_directory(existingFolder);
+    const struct {
+        const char* name;
+        Image image;
+        std::filesystem::path path;
+    } cases[] = {
+        {"folder does not exist", good, folder / "missing" / "out.png"},
+        {"path is a folder", good, existingFolder},
+        {"empty image", Image{}, folder / "empty.png"},
+        {"pixels do not match the size", mismatched, folder / "short.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(WritePng(c.image, c.path.string(), error));
+        EXPECT_NE(error.find(c.path.string()), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(c.path.string() + ".tmp"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "empty.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "short.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(existingFolder));
+}
+
+} // namespace
+} // namespace quadwise
