@@ -326,7 +326,7 @@ th { background: #eef2f7; }
 td.number { text-align: right; }
 .converted { color: #1b6e20; font-weight: bold; }
 .failed { color: #b3261e; font-weight: bold; }
-pre { margin: 0; font-size: 85%; white-space: pre-wrap; max-width: 40em; }
+pre { margin: 0; font-size: 85%; white-space: pre-wrap; min-width: 24em; max-width: 40em; }
 .legend span { display: inline-block; width: 1em; height: 1em; vertical-align: middle; border: 1px solid #999; }
 img { display: block; background: #dce6f2; }
 </style>

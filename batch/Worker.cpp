@@ -165,6 +165,7 @@ bool DrawAfter(const LwobObject& written, const std::string& path) {
 struct Running {
     pid_t pid = 0;
     std::size_t job = 0;
+    int slot = 0; // which of the capture files the worker writes
     Clock::time_point deadline;
     std::string temporary;
     std::string capture;
@@ -185,9 +186,6 @@ void RemoveLeftovers(const ConversionJob& job, const Running& worker) {
         if (!picture.empty()) {
             std::remove((picture + ".tmp").c_str());
         }
-    }
-    for (const char* suffix : {".out", ".err", ".result"}) {
-        std::remove((worker.capture + suffix).c_str());
     }
 }
 
@@ -255,6 +253,13 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
     const auto timeLimit = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(options.timeoutSeconds));
     std::vector<Running> running;
+    // One set of capture files per worker slot, truncated by each worker that
+    // takes it: creating and deleting three files per object costs the file
+    // system more than a small conversion does.
+    std::vector<int> freeSlots;
+    for (int slot = options.parallel - 1; slot >= 0; --slot) {
+        freeSlots.push_back(slot);
+    }
     std::size_t next = 0;
     auto lastTick = Clock::now();
     while ((next < jobs.size() || !running.empty()) && interruptedBy == 0) {
@@ -262,9 +267,15 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
             const std::size_t index = next++;
             Running worker;
             worker.job = index;
+            worker.slot = freeSlots.back();
             worker.temporary = TemporaryName(jobs[index].output, index);
-            worker.capture = options.workFolder + "/" + std::to_string(index);
+            worker.capture = options.workFolder + "/" + std::to_string(worker.slot);
             worker.deadline = Clock::now() + timeLimit;
+            // What the slot's last worker left must not pass for this one's,
+            // whenever this one ends.
+            for (const char* suffix : {".out", ".err", ".result"}) {
+                ::truncate((worker.capture + suffix).c_str(), 0);
+            }
             std::fflush(nullptr);
             worker.pid = ::fork();
             if (worker.pid == 0) {
@@ -278,6 +289,7 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
                 options.finished(index, failed);
                 continue;
             }
+            freeSlots.pop_back();
             running.push_back(worker);
         }
         // Sleep until a worker ends, the nearest time limit or the next redraw.
@@ -303,6 +315,7 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
                 }
                 Running worker = running[i];
                 running.erase(running.begin() + long(i));
+                freeSlots.push_back(worker.slot);
                 if (interruptedBy == 0) {
                     options.finished(worker.job, Collect(jobs[worker.job], worker, status));
                 } else {

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Installs the Debian packages that building Quadwise and running its whole test
-# suite need: the compiler and CMake, GoogleTest, Google Benchmark, OpenSceneGraph's
+# Installs the Debian packages that building Quadwise and quadwise-batch and
+# running the whole test suite need: the compiler and CMake, GoogleTest, Google
+# Benchmark, libpng, CLI11 and nlohmann-json (quadwise-batch), OpenSceneGraph's
 # osgconv (an independent LWOB reader), groff and man (the manual page check),
-# dpkg-dev and file (the package check). Uses sudo unless run as root.
+# dpkg-dev and file (the package check), Chromium, its driver and Selenium (the
+# report is checked in a real browser). Uses sudo unless run as root.
 set -e
 if [ "$(id -u)" -eq 0 ]; then
     run=""
@@ -13,4 +15,6 @@ export DEBIAN_FRONTEND=noninteractive
 $run apt-get update -qq
 $run apt-get install -y -qq --no-install-recommends \
     build-essential cmake g++ googletest libgtest-dev libbenchmark-dev \
-    openscenegraph groff-base man-db dpkg-dev file >/dev/null
+    libpng-dev libcli11-dev nlohmann-json3-dev \
+    openscenegraph groff-base man-db dpkg-dev file \
+    chromium chromium-driver python3 python3-selenium >/dev/null
