@@ -143,7 +143,7 @@ int Run(const Options& options) {
     const BatchSummary summary = Summarise(reports, seconds, walk.warnings);
     WriteSummary(std::cout, reports, summary);
     std::cout.flush();
-    int status = summary.failed == 0 ? ExitAllConverted : ExitSomeFailed;
+    int status = summary.failed == 0 && walk.missingInputs == 0 ? ExitAllConverted : ExitSomeFailed;
     std::string error;
     if (options.report) {
         if (WriteHtmlReport(reportFolder, reports, summary, error)) {

@@ -3,7 +3,6 @@
 // to a folder on the current path reported as a loop once and not entered.
 #include "batch/Inputs.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -122,6 +121,7 @@ WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string&
         if (::stat(input.c_str(), &status) != 0) {
             walker.result.warnings.push_back("cannot read '" + input +
                                              "': " + std::strerror(errno));
+            ++walker.result.missingInputs;
             continue;
         }
         std::vector<FileKey> ancestors;

@@ -21,6 +21,8 @@ struct WalkResult {
     std::vector<BatchInput> files; // in input order, then sorted within folders
     // Symbolic-link loops, unreadable folders and missing inputs, each once.
     std::vector<std::string> warnings;
+    // Inputs named on the command line that do not exist: the run fails.
+    std::size_t missingInputs = 0;
 };
 
 // True when the file's first 12 bytes are "FORM", a size and "TDDD".

@@ -1,21 +1,21 @@
 # Checks what an install delivers, run as a script by CTest:
 #   CHECK=install  installs into PREFIX, converts the sample cube with the
 #                  installed binary and checks the written FORM LWOB;
-#   CHECK=manpage  renders the manual page (source and installed) with groff
+#   CHECK=manpage  renders every manual page (source and installed) with groff
 #                  and man and fails on any warning.
 # Without groff or man the manual page check is skipped, unless QUADWISE_CI is
 # set: a CI machine must have them.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(variable BUILD_DIR SOURCE_DIR PREFIX BIN_DIR MAN_DIR CHECK)
+foreach(variable BUILD_DIR SOURCE_DIR PREFIX BIN_DIR MAN_DIR CHECK PAGES)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "InstallCheck: ${variable} is not set")
     endif()
 endforeach()
 
+# PAGES names every installed command, each with its manual page ("a|b").
+string(REPLACE "|" ";" PAGES "${PAGES}")
 set(installedBinary ${PREFIX}/${BIN_DIR}/Quadwise)
-set(installedManPage ${PREFIX}/${MAN_DIR}/man1/Quadwise.1.gz)
-set(sourceManPage ${SOURCE_DIR}/man/Quadwise.1)
 
 # A macro, so that its return() ends the whole script when it skips.
 macro(RequireTool variable name)
@@ -41,14 +41,24 @@ if(CHECK STREQUAL "install")
     if(NOT status STREQUAL "0")
         message(FATAL_ERROR "cmake --install failed (${status}):\n${output}${errors}")
     endif()
-    foreach(installed ${installedBinary} ${installedManPage})
-        if(NOT EXISTS ${installed})
-            message(FATAL_ERROR "not installed: ${installed}")
+    foreach(command ${PAGES})
+        set(manPage ${PREFIX}/${MAN_DIR}/man1/${command}.1.gz)
+        foreach(installed ${PREFIX}/${BIN_DIR}/${command} ${manPage})
+            if(NOT EXISTS ${installed})
+                message(FATAL_ERROR "not installed: ${installed}")
+            endif()
+        endforeach()
+        file(SIZE ${manPage} manPageSize)
+        if(manPageSize EQUAL 0)
+            message(FATAL_ERROR "the installed manual page ${manPage} is empty")
         endif()
     endforeach()
-    file(SIZE ${installedManPage} manPageSize)
-    if(manPageSize EQUAL 0)
-        message(FATAL_ERROR "the installed manual page is empty")
+    if("quadwise-batch" IN_LIST PAGES)
+        execute_process(COMMAND ${PREFIX}/${BIN_DIR}/quadwise-batch --version
+                        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+        if(NOT status STREQUAL "0" OR NOT output MATCHES "^quadwise-batch ")
+            message(FATAL_ERROR "installed quadwise-batch --version (${status}):\n${output}${errors}")
+        endif()
     endif()
 
     set(lightWaveFile ${PREFIX}/cube.lwo)
@@ -87,26 +97,33 @@ elseif(CHECK STREQUAL "manpage")
     RequireTool(groffProgram groff)
     RequireTool(manProgram man)
 
-    execute_process(COMMAND ${groffProgram} -man -Tutf8 -ww -z ${sourceManPage}
-                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    if(NOT status STREQUAL "0" OR NOT errors STREQUAL "")
-        message(FATAL_ERROR "groff on ${sourceManPage} (${status}):\n${errors}")
-    endif()
-
-    # The installed page is the compressed one; man unpacks it as it would
-    # for a user.
-    foreach(page ${sourceManPage} ${installedManPage})
-        execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=80
-                                ${manProgram} --warnings -l ${page}
+    foreach(command ${PAGES})
+        set(sourceManPage ${SOURCE_DIR}/man/${command}.1)
+        execute_process(COMMAND ${groffProgram} -man -Tutf8 -ww -z ${sourceManPage}
                         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
         if(NOT status STREQUAL "0" OR NOT errors STREQUAL "")
-            message(FATAL_ERROR "man --warnings -l ${page} (${status}):\n${errors}")
+            message(FATAL_ERROR "groff on ${sourceManPage} (${status}):\n${errors}")
         endif()
-        foreach(section "SYNOPSIS" "EXIT STATUS" "OUTPUT FORMAT" "LIMITS")
-            string(FIND "${output}" "${section}" found)
-            if(found EQUAL -1)
-                message(FATAL_ERROR "man -l ${page} rendered no ${section} section:\n${output}")
+        if(command STREQUAL "Quadwise")
+            set(sections "SYNOPSIS" "EXIT STATUS" "OUTPUT FORMAT" "LIMITS")
+        else()
+            set(sections "SYNOPSIS" "OPTIONS" "EXIT STATUS")
+        endif()
+        # The installed page is the compressed one; man unpacks it as it would
+        # for a user.
+        foreach(page ${sourceManPage} ${PREFIX}/${MAN_DIR}/man1/${command}.1.gz)
+            execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=80
+                                    ${manProgram} --warnings -l ${page}
+                            RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+            if(NOT status STREQUAL "0" OR NOT errors STREQUAL "")
+                message(FATAL_ERROR "man --warnings -l ${page} (${status}):\n${errors}")
             endif()
+            foreach(section ${sections})
+                string(FIND "${output}" "${section}" found)
+                if(found EQUAL -1)
+                    message(FATAL_ERROR "man -l ${page} rendered no ${section} section:\n${output}")
+                endif()
+            endforeach()
         endforeach()
     endforeach()
 else()

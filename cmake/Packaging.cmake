@@ -3,21 +3,29 @@
 include(GNUInstallDirs)
 
 install(TARGETS Quadwise RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(QUADWISE_MAN_PAGES Quadwise)
+if(QUADWISE_BATCH)
+    install(TARGETS quadwise-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    list(APPEND QUADWISE_MAN_PAGES quadwise-batch)
+endif()
 
 # Debian ships manual pages gzip-compressed and man reads them either way, so
 # one compressed page serves both a plain install and the package. Compressing
-# at configure time needs no gzip program; an edit of the page reconfigures.
-set(QUADWISE_MAN_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/man/Quadwise.1)
-set(QUADWISE_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/man/Quadwise.1.gz)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUADWISE_MAN_SOURCE})
-if(NOT EXISTS ${QUADWISE_MAN_PAGE} OR ${QUADWISE_MAN_SOURCE} IS_NEWER_THAN ${QUADWISE_MAN_PAGE})
-    file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man)
-    file(ARCHIVE_CREATE OUTPUT ${QUADWISE_MAN_PAGE} PATHS ${QUADWISE_MAN_SOURCE}
-         FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
-endif()
-install(FILES ${QUADWISE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# at configure time needs no gzip program; an edit of a page reconfigures.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man)
+foreach(page ${QUADWISE_MAN_PAGES})
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1)
+    set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1.gz)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    if(NOT EXISTS ${compressed} OR ${source} IS_NEWER_THAN ${compressed})
+        file(ARCHIVE_CREATE OUTPUT ${compressed} PATHS ${source}
+             FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+    endif()
+    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 if(QUADWISE_TESTS)
+    string(REPLACE ";" "|" QUADWISE_PAGE_LIST "${QUADWISE_MAN_PAGES}")
     # Installs into a scratch prefix under the build tree and runs what landed
     # there; the manual page check renders both the source and the installed page.
     set(QUADWISE_INSTALL_CHECK_ARGS
@@ -26,6 +34,7 @@ if(QUADWISE_TESTS)
         -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check
         -DBIN_DIR=${CMAKE_INSTALL_BINDIR}
         -DMAN_DIR=${CMAKE_INSTALL_MANDIR}
+        "-DPAGES=${QUADWISE_PAGE_LIST}"
         -DCONFIG=$<CONFIG>)
     add_test(NAME InstallAndRun
              COMMAND ${CMAKE_COMMAND} ${QUADWISE_INSTALL_CHECK_ARGS} -DCHECK=install
@@ -49,7 +58,8 @@ object as a LightWave IFF LWOB object file. On the way it repairs the
 triangle mesh: it reports whether the object is a closed volume, an open
 surface or ambiguous, gives every connected part a consistent winding,
 turns parts so that their faces point outward, and joins coplanar pairs
-of triangles into quads.")
+of triangles into quads. quadwise-batch converts whole libraries of
+objects at once and writes a report with pictures of every object.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

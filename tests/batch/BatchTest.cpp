@@ -321,6 +321,14 @@ TEST(Batch, AllConvertedIsStatusZeroAndOptionsDoWhatTheySay) {
     EXPECT_EQ(single.exitStatus, 0);
     EXPECT_TRUE(fs::exists(library.scratch.Join("one/cube.lwo")));
     EXPECT_TRUE(fs::exists(library.scratch.Join("one/report/index.html")));
+
+    // An input that does not exist fails the run, after the others are converted.
+    const ProgramRun missing =
+        RunProgram(Batch, {"-q", library.root, library.scratch.Join("missing"), "-o", library.out});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_NE(missing.standardOutput.find("cannot read '" + library.scratch.Join("missing")),
+              std::string::npos)
+        << missing.standardOutput;
 }
 
 TEST(Batch, UsageErrorsHelpAndVersion) {
