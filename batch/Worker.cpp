@@ -274,7 +274,10 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
             // What the slot's last worker left must not pass for this one's,
             // whenever this one ends.
             for (const char* suffix : {".out", ".err", ".result"}) {
-                ::truncate((worker.capture + suffix).c_str(), 0);
+                // A slot used for the first time has no files yet: nothing to empty.
+                if (::truncate((worker.capture + suffix).c_str(), 0) != 0 && errno != ENOENT) {
+                    ::unlink((worker.capture + suffix).c_str());
+                }
             }
             std::fflush(nullptr);
             worker.pid = ::fork();

@@ -1,6 +1,8 @@
 #include "BenchMeshes.h"
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 TdddObject Torus(int columns, int rows) {
     TdddObject torus;
@@ -47,6 +49,27 @@ TdddObject Fans(int count, int spokes) {
     return fans;
 }
 
+TdddObject Scrambled(TdddObject object) {
+    // A fixed linear congruential sequence: the same file on every run.
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    auto& triangles = object.triangles;
+    for (std::size_t i = triangles.size(); i > 1; --i) {
+        std::swap(triangles[i - 1], triangles[next() % i]);
+    }
+    for (auto& triangle : triangles) {
+        if (next() % 2 != 0) {
+            std::swap(triangle[1], triangle[2]);
+        }
+    }
+    object.edgeDirection = EdgeDirection::Alternating;
+    object.faceEdgeOrder = FaceEdgeOrder::Mixed;
+    return object;
+}
+
 namespace {
 
 BenchMesh Named(const std::string& shape, TdddObject object) {
@@ -79,9 +102,20 @@ BenchMesh MakeBenchMesh(const std::string& shape, int sizeIndex) {
         static const int sizes[BenchSizes] = {64, 256, 1024, 2047};
         return Named(shape, Fans(sizes[sizeIndex], 16));
     }
+    // "torus-scrambled" and the like: the shape as years of editing leave it.
+    const std::string suffix = "-scrambled";
+    if (shape.size() > suffix.size() &&
+        shape.compare(shape.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        BenchMesh mesh = MakeBenchMesh(shape.substr(0, shape.size() - suffix.size()), sizeIndex);
+        if (mesh.faces == 0) {
+            return BenchMesh{};
+        }
+        return BenchMesh{shape, mesh.faces, Scrambled(std::move(mesh.object))};
+    }
     return BenchMesh{};
 }
 
 std::vector<std::string> BenchShapes() {
-    return {"sphere", "torus", "separate", "grid", "fans"};
+    return {"sphere",   "torus", "separate", "grid", "fans", "sphere-scrambled", "torus-scrambled",
+            "grid-scrambled"};
 }

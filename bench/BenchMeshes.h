@@ -17,8 +17,13 @@ TdddObject Torus(int columns, int rows);
 // meets an ambiguous choice at nearly every face.
 TdddObject Fans(int count, int spokes);
 
+// The object with its faces shuffled, about half of them flipped, its edges
+// pointing either way and its face edges in mixed order, all from a fixed
+// seed: the shape that real files have after years of editing.
+TdddObject Scrambled(TdddObject object);
+
 struct BenchMesh {
-    std::string shape; // sphere, torus, separate, grid, fans
+    std::string shape; // sphere, torus, separate, grid, fans; any of them "-scrambled"
     std::int32_t faces;
     TdddObject object;
 };

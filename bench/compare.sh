@@ -19,7 +19,7 @@ runs=${2:-200}
 shift $(($# > 2 ? 2 : $#))
 shapes=("$@")
 if [ ${#shapes[@]} -eq 0 ]; then
-    shapes=(sphere torus separate grid fans)
+    shapes=(sphere torus separate grid fans sphere-scrambled torus-scrambled grid-scrambled)
 fi
 
 quadwise=$build/Quadwise
@@ -60,7 +60,7 @@ peak() {
 emptyPeak=$(peak "$scratch/empty.iob")
 
 echo "runs: $runs per shape; $(nproc) cores; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-9s %6s %9s %11s %9s %7s %10s %10s %9s\n' shape faces "input B" "convert us" "cp us" ratio "peak KiB" "empty KiB" "peak/input"
+printf '%-16s %6s %9s %11s %9s %7s %10s %10s %9s\n' shape faces "input B" "convert us" "cp us" ratio "peak KiB" "empty KiB" "peak/input"
 for shape in "${shapes[@]}"; do
     input=$scratch/$shape.iob
     faces=$("$generator" "$shape" 3 "$input" | awk '{ print $3 }')
@@ -81,6 +81,6 @@ for shape in "${shapes[@]}"; do
     copy=$(awk '{ print $2 }' "$scratch/times" | median)
     ratio=$(awk '{ print $1 / $2 }' "$scratch/times" | median)
     shapePeak=$(peak "$input")
-    printf '%-9s %6s %9s %11.0f %9.0f %7.2f %10s %10s %9.2f\n' "$shape" "$faces" "$bytes" "$convert" "$copy" \
+    printf '%-16s %6s %9s %11.0f %9.0f %7.2f %10s %10s %9.2f\n' "$shape" "$faces" "$bytes" "$convert" "$copy" \
         "$ratio" "$shapePeak" "$emptyPeak" "$(awk -v p="$shapePeak" -v e="$emptyPeak" -v b="$bytes" 'BEGIN { print (p - e) * 1024 / b }')"
 done

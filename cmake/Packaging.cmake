@@ -9,20 +9,49 @@ if(QUADWISE_BATCH)
     list(APPEND QUADWISE_MAN_PAGES quadwise-batch)
 endif()
 
-# Debian ships manual pages gzip-compressed and man reads them either way, so
-# one compressed page serves both a plain install and the package. Compressing
-# at configure time needs no gzip program; an edit of a page reconfigures.
-file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man)
+# The maintainer named in the package and its changelog, as "Name <address>";
+# set it with -DQUADWISE_MAINTAINER="Your Name <you@example.net>" when you
+# publish a package of your own.
+set(QUADWISE_MAINTAINER "Quadwise maintainers <quadwise@example.org>"
+    CACHE STRING "Maintainer of the Debian package, as Name <address>")
+
+# Debian ships manual pages and changelogs gzip-compressed; gzip -n leaves the
+# name and time out of the header, so the same page always gives the same bytes.
+find_program(QUADWISE_GZIP gzip REQUIRED)
+set(QUADWISE_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${QUADWISE_GENERATED} ${CMAKE_CURRENT_BINARY_DIR}/man)
+function(quadwise_gzip source compressed)
+    add_custom_command(OUTPUT ${compressed}
+                       COMMAND ${QUADWISE_GZIP} -9nc ${source} > ${compressed}
+                       DEPENDS ${source}
+                       COMMENT "Compressing ${compressed}")
+endfunction()
+
+set(QUADWISE_COMPRESSED)
 foreach(page ${QUADWISE_MAN_PAGES})
-    set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1)
     set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1.gz)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-    if(NOT EXISTS ${compressed} OR ${source} IS_NEWER_THAN ${compressed})
-        file(ARCHIVE_CREATE OUTPUT ${compressed} PATHS ${source}
-             FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
-    endif()
+    quadwise_gzip(${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1 ${compressed})
     install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND QUADWISE_COMPRESSED ${compressed})
 endforeach()
+
+# The copyright file in Debian's machine-readable format, its licence text
+# taken from LICENSE, and the changelog of a native package.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE licenseText)
+string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" licenseText "${licenseText}")
+string(REGEX REPLACE "\n\n" "\n.\n" licenseText "${licenseText}")
+string(REGEX REPLACE "\n$" "" licenseText "${licenseText}")
+# Each line indented by one space, an empty line as " .".
+string(REPLACE "\n" "\n " QUADWISE_LICENSE_BODY " ${licenseText}")
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright.in ${QUADWISE_GENERATED}/copyright
+               @ONLY)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.in ${QUADWISE_GENERATED}/changelog
+               @ONLY)
+quadwise_gzip(${QUADWISE_GENERATED}/changelog ${QUADWISE_GENERATED}/changelog.gz)
+list(APPEND QUADWISE_COMPRESSED ${QUADWISE_GENERATED}/changelog.gz)
+add_custom_target(quadwise_compressed ALL DEPENDS ${QUADWISE_COMPRESSED})
+install(FILES ${QUADWISE_GENERATED}/copyright ${QUADWISE_GENERATED}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quadwise)
 
 if(QUADWISE_TESTS)
     string(REPLACE ";" "|" QUADWISE_PAGE_LIST "${QUADWISE_MAN_PAGES}")
@@ -50,7 +79,7 @@ endif()
 set(CPACK_PACKAGE_NAME quadwise)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quadwise developers")
-set(CPACK_PACKAGE_CONTACT "Quadwise developers <quadwise@localhost>")
+set(CPACK_PACKAGE_CONTACT "${QUADWISE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert Imagine TDDD objects into LightWave LWOB objects")
 set(CPACK_PACKAGE_DESCRIPTION
     "Quadwise reads one Imagine IFF TDDD object file and writes its root
