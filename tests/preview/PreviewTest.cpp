@@ -25,8 +25,8 @@
 namespace quadwise {
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int TestWidth = 160;
+constexpr int TestHeight = 120;
 
 // Front shades are neutral greys; back shades are warm, red far above blue.
 bool IsFrontShade(const Rgb& c) {
@@ -146,38 +146,39 @@ TEST(RenderPreview, PolygonFacingTheViewerShowsOneFrontShadeAndReversedOneBackSh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Image front = RenderPreview(c.mesh, kWidth, kHeight);
-        ASSERT_EQ(front.width, kWidth);
-        ASSERT_EQ(front.height, kHeight);
-        ASSERT_EQ(front.pixels.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
+        const Image front = RenderPreview(c.mesh, TestWidth, TestHeight);
+        ASSERT_EQ(front.width, TestWidth);
+        ASSERT_EQ(front.height, TestHeight);
+        ASSERT_EQ(front.pixels.size(), static_cast<std::size_t>(TestWidth * TestHeight * 3));
         const Census frontCensus = Count(front);
-        EXPECT_GT(frontCensus.front, kWidth * kHeight / 8);
+        EXPECT_GT(frontCensus.front, TestWidth * TestHeight / 8);
         EXPECT_EQ(frontCensus.back, 0);
         EXPECT_EQ(frontCensus.other, 0);
         EXPECT_EQ(frontCensus.frontShades.size(), 1u) << "one flat shade per face";
-        EXPECT_TRUE(IsFrontShade(PixelAt(front, kWidth / 2, kHeight / 2))) << "centre covered";
+        EXPECT_TRUE(IsFrontShade(PixelAt(front, TestWidth / 2, TestHeight / 2)))
+            << "centre covered";
         ExpectCornersAreBackground(front);
 
         PreviewMesh reversed = c.mesh;
         Reverse(reversed.polygons[0]);
-        const Image back = RenderPreview(reversed, kWidth, kHeight);
+        const Image back = RenderPreview(reversed, TestWidth, TestHeight);
         const Census backCensus = Count(back);
         EXPECT_EQ(backCensus.front, 0);
         EXPECT_EQ(backCensus.other, 0);
         EXPECT_EQ(backCensus.back, frontCensus.front);
         EXPECT_EQ(Coverage(back), Coverage(front)) << "winding changes colour, not coverage";
         // Both sides take the same headlight: each base colour is scaled alike.
-        const Rgb frontShade = PixelAt(front, kWidth / 2, kHeight / 2);
-        const Rgb backShade = PixelAt(back, kWidth / 2, kHeight / 2);
+        const Rgb frontShade = PixelAt(front, TestWidth / 2, TestHeight / 2);
+        const Rgb backShade = PixelAt(back, TestWidth / 2, TestHeight / 2);
         EXPECT_NEAR(frontShade.r * BackColour.r, backShade.r * FrontColour.r, FrontColour.r);
     }
 }
 
 TEST(RenderPreview, FramingFillsThePictureWithASmallMarginWhateverTheScale) {
-    const Image image = RenderPreview(FacingSquare(), kWidth, kHeight);
-    int left = kWidth, right = -1, top = kHeight, bottom = -1;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    const Image image = RenderPreview(FacingSquare(), TestWidth, TestHeight);
+    int left = TestWidth, right = -1, top = TestHeight, bottom = -1;
+    for (int y = 0; y < TestHeight; ++y) {
+        for (int x = 0; x < TestWidth; ++x) {
             if (PixelAt(image, x, y) != BackgroundColour) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -188,17 +189,18 @@ TEST(RenderPreview, FramingFillsThePictureWithASmallMarginWhateverTheScale) {
     }
     // The tighter axis is filled up to the margin on both sides, the other is
     // centred.
-    const bool fillsAcross = left > 0 && right < kWidth - 1 && right - left >= kWidth * 8 / 10;
-    const bool fillsUp = top > 0 && bottom < kHeight - 1 && bottom - top >= kHeight * 8 / 10;
+    const bool fillsAcross =
+        left > 0 && right < TestWidth - 1 && right - left >= TestWidth * 8 / 10;
+    const bool fillsUp = top > 0 && bottom < TestHeight - 1 && bottom - top >= TestHeight * 8 / 10;
     EXPECT_TRUE(fillsAcross || fillsUp) << left << ".." << right << " x " << top << ".." << bottom;
-    EXPECT_LE(std::abs((left + right) - (kWidth - 1)), 2);
-    EXPECT_LE(std::abs((top + bottom) - (kHeight - 1)), 2);
+    EXPECT_LE(std::abs((left + right) - (TestWidth - 1)), 2);
+    EXPECT_LE(std::abs((top + bottom) - (TestHeight - 1)), 2);
 }
 
 TEST(RenderPreview, OutwardCubeShowsThreeFrontFacesAndNoBackAtAnySize) {
     // The hidden faces are seen from their backs; the depth buffer must keep
     // them behind the front faces, also along the silhouette where they meet.
-    const std::pair<int, int> sizes[] = {{kWidth, kHeight}, {37, 23}, {64, 64}, {301, 199}};
+    const std::pair<int, int> sizes[] = {{TestWidth, TestHeight}, {37, 23}, {64, 64}, {301, 199}};
     for (const auto& [width, height] : sizes) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         const Census census = Count(RenderPreview(OutwardCube(), width, height));
@@ -210,7 +212,7 @@ TEST(RenderPreview, OutwardCubeShowsThreeFrontFacesAndNoBackAtAnySize) {
 
 TEST(RenderPreview, CubeWithOneFaceReversedShowsBackOnlyWhereThatFaceIsSeen) {
     const PreviewMesh outward = OutwardCube();
-    const Image outwardImage = RenderPreview(outward, kWidth, kHeight);
+    const Image outwardImage = RenderPreview(outward, TestWidth, TestHeight);
     const struct {
         const char* name;
         bool seen;
@@ -220,10 +222,10 @@ TEST(RenderPreview, CubeWithOneFaceReversedShowsBackOnlyWhereThatFaceIsSeen) {
         SCOPED_TRACE(faces[face].name);
         PreviewMesh cube = outward;
         Reverse(cube.polygons[face]);
-        const Image image = RenderPreview(cube, kWidth, kHeight);
+        const Image image = RenderPreview(cube, TestWidth, TestHeight);
         if (faces[face].seen) {
             const Census census = Count(image);
-            EXPECT_GT(census.back, kWidth * kHeight / 30);
+            EXPECT_GT(census.back, TestWidth * TestHeight / 30);
             EXPECT_EQ(census.frontShades.size(), 2u);
             EXPECT_EQ(Coverage(image), Coverage(outwardImage));
         } else {
@@ -240,17 +242,17 @@ TEST(RenderPreview, NearestFaceWinsWhateverTheDrawingOrder) {
     for (std::vector<std::uint32_t>& polygon : insideOut.polygons) {
         Reverse(polygon);
     }
-    const Census census = Count(RenderPreview(insideOut, kWidth, kHeight));
+    const Census census = Count(RenderPreview(insideOut, TestWidth, TestHeight));
     EXPECT_EQ(census.front, 0);
     EXPECT_EQ(census.other, 0);
-    EXPECT_GT(census.back, kWidth * kHeight / 4);
+    EXPECT_GT(census.back, TestWidth * TestHeight / 4);
 
     PreviewMesh cube = OutwardCube();
     Reverse(cube.polygons[0]);
     PreviewMesh backwards = cube;
     std::reverse(backwards.polygons.begin(), backwards.polygons.end());
-    EXPECT_TRUE(
-        SameImage(RenderPreview(cube, kWidth, kHeight), RenderPreview(backwards, kWidth, kHeight)));
+    EXPECT_TRUE(SameImage(RenderPreview(cube, TestWidth, TestHeight),
+                          RenderPreview(backwards, TestWidth, TestHeight)));
 }
 
 TEST(RenderPreview, FaceStoredWithBothWindingsShowsItsFront) {
@@ -259,10 +261,10 @@ TEST(RenderPreview, FaceStoredWithBothWindingsShowsItsFront) {
     PreviewMesh twice = FacingSquare();
     twice.polygons.push_back(twice.polygons[0]);
     Reverse(twice.polygons[0]);
-    const Image frontOnly = RenderPreview(FacingSquare(), kWidth, kHeight);
-    EXPECT_TRUE(SameImage(RenderPreview(twice, kWidth, kHeight), frontOnly));
+    const Image frontOnly = RenderPreview(FacingSquare(), TestWidth, TestHeight);
+    EXPECT_TRUE(SameImage(RenderPreview(twice, TestWidth, TestHeight), frontOnly));
     std::swap(twice.polygons[0], twice.polygons[1]);
-    EXPECT_TRUE(SameImage(RenderPreview(twice, kWidth, kHeight), frontOnly));
+    EXPECT_TRUE(SameImage(RenderPreview(twice, TestWidth, TestHeight), frontOnly));
 }
 
 TEST(RenderPreview, PixelCentresOnSharedEdgesLeaveNoCrack) {
@@ -326,7 +328,7 @@ TEST(RenderPreview, PolygonWithMoreCornersTakesItsNewellNormal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Census census = Count(RenderPreview(c.mesh, kWidth, kHeight));
+        const Census census = Count(RenderPreview(c.mesh, TestWidth, TestHeight));
         EXPECT_GT(census.front, 0);
         EXPECT_EQ(census.back, 0);
         EXPECT_EQ(census.frontShades.size(), 1u);
@@ -384,20 +386,20 @@ TEST(RenderPreview, DamagedMeshesGiveAValidPicture) {
          {{{-FLT_MAX, -FLT_MAX, 0}, {-FLT_MAX, FLT_MAX, 0}, {FLT_MAX, -FLT_MAX, 0}}, {{0, 1, 2}}},
          Expect::FrontOnly},
     };
-    const Image triangle = RenderPreview(FacingTriangle(), kWidth, kHeight);
+    const Image triangle = RenderPreview(FacingTriangle(), TestWidth, TestHeight);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Image image = RenderPreview(c.mesh, kWidth, kHeight);
-        ASSERT_EQ(image.width, kWidth);
-        ASSERT_EQ(image.height, kHeight);
-        ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(kWidth * kHeight * 3));
+        const Image image = RenderPreview(c.mesh, TestWidth, TestHeight);
+        ASSERT_EQ(image.width, TestWidth);
+        ASSERT_EQ(image.height, TestHeight);
+        ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(TestWidth * TestHeight * 3));
         const Census census = Count(image);
         switch (c.expect) {
         case Expect::SameAsTriangle:
             EXPECT_TRUE(SameImage(image, triangle));
             break;
         case Expect::BackgroundOnly:
-            EXPECT_EQ(census.background, kWidth * kHeight);
+            EXPECT_EQ(census.background, TestWidth * TestHeight);
             break;
         case Expect::FrontOnly:
             EXPECT_GT(census.front, 0);
@@ -413,12 +415,8 @@ TEST(RenderPreview, SizeOutsideTheLimitsGivesAnEmptyPicture) {
         int height;
         bool valid;
     } cases[] = {
-        {0, kHeight, false},
-        {kWidth, 0, false},
-        {-1, kHeight, false},
-        {MaxPreviewSide + 1, 1, false},
-        {1, MaxPreviewSide + 1, false},
-        {1, 1, true},
+        {0, TestHeight, false},         {TestWidth, 0, false},          {-1, TestHeight, false},
+        {MaxPreviewSide + 1, 1, false}, {1, MaxPreviewSide + 1, false}, {1, 1, true},
         {MaxPreviewSide, 2, true},
     };
     for (const auto& c : cases) {
