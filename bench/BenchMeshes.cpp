@@ -116,6 +116,6 @@ BenchMesh MakeBenchMesh(const std::string& shape, int sizeIndex) {
 }
 
 std::vector<std::string> BenchShapes() {
-    return {"sphere",   "torus", "separate", "grid", "fans", "sphere-scrambled", "torus-scrambled",
-            "grid-scrambled"};
+    return {"sphere",           "torus",           "separate",      "grid", "fans",
+            "sphere-scrambled", "torus-scrambled", "grid-scrambled"};
 }
