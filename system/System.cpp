@@ -130,7 +130,8 @@ int FileAtEnd(FileHandle file) {
 
 std::int64_t FileLength(FileHandle file) {
     struct stat status;
-    if (::fstat(::fileno(file), &status) != 0) {
+    // A pipe or a device has no length to tell.
+    if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
         return -1;
     }
     return std::int64_t(status.st_size);

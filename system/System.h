@@ -53,7 +53,8 @@ std::size_t FileWrite(FileHandle file, const void* buffer, std::size_t count);
 int FileHasError(FileHandle file);
 // 1 once a read has met the end of the file (cleared by a seek).
 int FileAtEnd(FileHandle file);
-// The file's length in bytes, or -1 when it cannot be told.
+// The length in bytes of a regular file; -1 for anything else or when it
+// cannot be told.
 std::int64_t FileLength(FileHandle file);
 // The byte offset of the next read or write, or -1 when it cannot be told.
 std::int64_t FilePosition(FileHandle file);
