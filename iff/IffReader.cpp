@@ -47,7 +47,25 @@ void IffStream::LeaveChunk() {
 
 void IffStream::Skip(std::int32_t count) {
     chunkBytes = WrapSubtract(chunkBytes, std::uint32_t(count));
-    FileSeek(file, count);
+    if (count == 0 || FileSeek(file, count)) {
+        return;
+    }
+    // A pipe cannot seek. Forward, the bytes are read and dropped, which is
+    // where a seek would have gone; back over an overrun there is no way, and
+    // reading on from the wrong place would pass invented chunks for the file's.
+    if (count < 0) {
+        SetError("Cannot seek back in the input; read it from a file");
+        return;
+    }
+    char discarded[4096];
+    for (std::int32_t left = count; left > 0;) {
+        std::int32_t step =
+            left < std::int32_t(sizeof discarded) ? left : std::int32_t(sizeof discarded);
+        if (FileRead(file, discarded, std::size_t(step)) != std::size_t(step)) {
+            return; // the end of the file: every later read gives 0xFF, as after a seek past it
+        }
+        left -= step;
+    }
 }
 
 void IffStream::SkipRest() {

@@ -62,7 +62,9 @@ class IffStream {
     std::uint32_t EnterChunk();
     // Skips what is left of the chunk and returns to the enclosing level.
     void LeaveChunk();
-    // Moves count bytes from the current position, backwards when negative.
+    // Moves count bytes from the current position, backwards when negative. On
+    // an input that cannot seek (a pipe) it reads forward instead, and records
+    // "Cannot seek back in the input; read it from a file" for a move back.
     void Skip(std::int32_t count);
     void SkipRest();
     // 0..255, or -1 at end of file.

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -144,6 +146,49 @@ TEST(DamagedInput, OutputThatIsTheInputIsRefused) {
     const ProgramRun fresh = RunProgram(Executable, {input, scratch.Join("cube.lwo")});
     EXPECT_EQ(fresh.exitStatus, 0);
     EXPECT_EQ(ReadFileBytes(input), cube);
+}
+
+// Writes bytes into the pipe at path and runs the converter on it.
+ProgramRun ConvertThroughPipe(const std::string& path, const Bytes& bytes,
+                              const std::string& output) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([&] {
+        // Opening blocks until the converter opens the other end.
+        if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+        }
+    });
+    const ProgramRun run = RunProgram(Executable, {path, output});
+    writer.join();
+    return run;
+}
+
+TEST(DamagedInput, InputThroughAPipeConvertsOrSaysWhyNot) {
+    // A pipe has no length to hold a description against, and cannot seek:
+    // chunks are skipped by reading, and a count that ran past its chunk
+    // cannot be gone back over.
+    TempDirectory scratch;
+    const Bytes cube = ColouredCube(); // its SHAP chunk is skipped
+    ASSERT_TRUE(WriteFileBytes(scratch.Join("cube.iob"), cube));
+    const ProgramRun direct =
+        RunProgram(Executable, {scratch.Join("cube.iob"), scratch.Join("direct.lwo")});
+    ASSERT_EQ(direct.exitStatus, 0);
+    const ProgramRun piped =
+        ConvertThroughPipe(scratch.Join("pipe"), cube, scratch.Join("piped.lwo"));
+    EXPECT_EQ(piped.exitStatus, 0) << piped.standardError;
+    EXPECT_EQ(piped.standardOutput, direct.standardOutput);
+    EXPECT_EQ(ReadFileBytes(scratch.Join("piped.lwo")), ReadFileBytes(scratch.Join("direct.lwo")));
+
+    const Bytes overrun =
+        ReadFileBytes(std::string(QUADWISE_SOURCE_DIR) + "/fuzz/corpus/overrun.iob");
+    ASSERT_FALSE(overrun.empty());
+    const ProgramRun back =
+        ConvertThroughPipe(scratch.Join("pipe2"), overrun, scratch.Join("overrun.lwo"));
+    EXPECT_EQ(back.exitStatus, 1);
+    EXPECT_EQ(AfterBanner(back.standardError),
+              "Error: Cannot seek back in the input; read it from a file\n");
+    EXPECT_FALSE(FileExists(scratch.Join("overrun.lwo")));
 }
 
 } // namespace
