@@ -7,20 +7,9 @@
 
 namespace {
 
-// A cube whose triangles come with mixed winding and mixed edge records.
-TdddObject MixedCube() {
-    TdddObject cube = Cube(2.0);
-    for (std::size_t i = 0; i < cube.triangles.size(); i += 3) {
-        std::swap(cube.triangles[i][1], cube.triangles[i][2]);
-    }
-    cube.edgeDirection = EdgeDirection::Alternating;
-    cube.faceEdgeOrder = FaceEdgeOrder::Mixed;
-    return cube;
-}
-
 // The same cube as later Imagine versions save it, in 32-bit chunks.
 TdddObject WideCube() {
-    TdddObject cube = MixedCube();
+    TdddObject cube = MixedCube(2.0);
     cube.widths = AllWide;
     return cube;
 }
@@ -57,7 +46,7 @@ int main(int argc, char** argv) {
     }
     const std::string directory = argv[1];
     const std::pair<const char*, TdddObject> samples[] = {
-        {"cube.iob", MixedCube()},
+        {"cube.iob", MixedCube(2.0)},
         {"cube32.iob", WideCube()},
         {"sheet.iob", Sheet()},
         {"twoparts.iob", TwoParts()},

@@ -262,6 +262,16 @@ TdddObject Cube(double size) {
     return cube;
 }
 
+TdddObject MixedCube(double size) {
+    TdddObject cube = Cube(size);
+    for (std::size_t i = 0; i < cube.triangles.size(); i += 3) {
+        std::swap(cube.triangles[i][1], cube.triangles[i][2]);
+    }
+    cube.edgeDirection = EdgeDirection::Alternating;
+    cube.faceEdgeOrder = FaceEdgeOrder::Mixed;
+    return cube;
+}
+
 TdddObject Sphere(int level) {
     TdddObject sphere;
     sphere.name = "Sphere";

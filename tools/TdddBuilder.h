@@ -115,6 +115,9 @@ std::vector<std::uint8_t> ReadBytesFromFile(const std::string& path);
 
 // Shapes used by samples and benchmarks, in file coordinates.
 TdddObject Cube(double size);
+// The cube of examples/cube.iob: every third triangle wound the other way,
+// edge records pointing either way, face edges in mixed order.
+TdddObject MixedCube(double size);
 // A sphere of 8 × 4^level triangles, subdivided from an octahedron.
 TdddObject Sphere(int level);
 // A flat grid of columns × rows squares, each split into two triangles.

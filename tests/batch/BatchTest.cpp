@@ -40,13 +40,8 @@ const std::string Quadwise = QUADWISE_EXECUTABLE;
 
 // A cube whose triangles are wound every which way, as old files often are.
 TdddObject ScrambledCube(const std::string& name) {
-    TdddObject cube = Cube(2.0);
+    TdddObject cube = MixedCube(2.0);
     cube.name = name;
-    for (std::size_t i = 0; i < cube.triangles.size(); i += 3) {
-        std::swap(cube.triangles[i][1], cube.triangles[i][2]);
-    }
-    cube.edgeDirection = EdgeDirection::Alternating;
-    cube.faceEdgeOrder = FaceEdgeOrder::Mixed;
     return cube;
 }
 
