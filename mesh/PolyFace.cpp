@@ -3,15 +3,44 @@
 #include "system/Console.h"
 #include "system/System.h"
 
+#include <new>
+
 namespace quadwise {
+
+namespace {
+
+bool IsInside(const void* record, const std::uint8_t* block, std::uint32_t size) {
+    const auto* byte = static_cast<const std::uint8_t*>(record);
+    return block != nullptr && byte >= block && byte < block + size;
+}
+
+} // namespace
 
 PolyFace::~PolyFace() {
     for (std::int32_t i = 0; i < faceTable.count; ++i) {
-        ReleaseBlock(faceTable[i]->quad);
+        Quad* quad = faceTable[i]->quad;
+        if (!IsInside(quad, spare, spareSize)) {
+            ReleaseBlock(quad);
+        }
     }
+    ReleaseBlock(spare);
     faceTable.Release();
     edgeTable.Release();
     pointTable.Release();
+}
+
+Quad* PolyFace::NewQuad() {
+    void* block;
+    if (spareSize - spareUsed >= sizeof(Quad)) {
+        block = spare + spareUsed;
+        spareUsed += sizeof(Quad);
+    } else {
+        block = AllocateBlock(sizeof(Quad));
+        if (block == nullptr) {
+            return nullptr;
+        }
+    }
+    return new (block) Quad;
 }
 
 void PolyFace::Dump(std::int32_t indent) {

@@ -38,18 +38,21 @@ struct Quad {
 // not written.
 constexpr std::int32_t AbsorbedFace = -1;
 
+// The fields are ordered so that the record has no padding (80 bytes on a
+// 64-bit build) and what a walk reads of a neighbour (mark, normal, corners)
+// lies together.
 struct Face {
     std::int32_t index; // AbsorbedFace once absorbed into a neighbour's quad
     std::int32_t part;
     std::int32_t mark;
+    Vector normal;
     Point* p0; // the corner order is the face's orientation
     Point* p1;
     Point* p2;
-    Quad* quad; // owned by the face
     Edge* e0;
     Edge* e1;
     Edge* e2;
-    Vector normal;
+    Quad* quad; // owned by the object (PolyFace::NewQuad)
 };
 
 inline bool IsAbsorbed(const Face* face) {
@@ -65,9 +68,17 @@ class PolyFace : public Object {
     RecordArray<Point> pointTable;
     RecordArray<Edge> edgeTable;
     RecordArray<Face> faceTable;
+    // The block of the loaded face array, which linking no longer needs once it
+    // has read it: kept as room for what later stages build (24 bytes a face:
+    // the direction step's faces by part, then the quads) instead of being
+    // released and asked for again. None before linking or without faces.
+    std::uint8_t* spare = nullptr;
+    std::uint32_t spareSize = 0;
+    std::uint32_t spareUsed = 0; // bytes of it holding quads
 
     PolyFace() = default;
-    // Releases the quads, faceTable, edgeTable, pointTable, then the Object part.
+    // Releases the quads, the spare block, faceTable, edgeTable, pointTable,
+    // then the Object part.
     ~PolyFace() override;
     void Dump(std::int32_t indent) override;
 
@@ -89,6 +100,9 @@ class PolyFace : public Object {
     // The direction step: ComputeNormals, then CheckDirection and FlipPart for
     // every part in turn, in time linear in the number of faces.
     void OrientParts();
+    // Room for one quad, owned by the object: from the spare block while it
+    // lasts, then a block of its own. None when memory ran out.
+    Quad* NewQuad();
     // Joins coplanar neighbouring triangles into quads and prints the summary.
     // None on success, or "Out of memory".
     const char* MergeFaces();

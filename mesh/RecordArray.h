@@ -53,6 +53,16 @@ template <typename T> class RecordArray {
         count = 0;
     }
 
+    // Empties the table without releasing its block, which is returned: the
+    // caller owns it from then on, still counted in the budget, and releases
+    // it with ReleaseBlock. None for an empty table.
+    void* Detach() {
+        void* block = items;
+        items = nullptr;
+        count = 0;
+        return block;
+    }
+
     T* operator[](std::int32_t i) const { return items + i; }
 };
 

@@ -2,6 +2,7 @@
 // neighbours exactly when they name the same edge record. Nothing is matched by
 // position, so two records joining the same points stay two edges.
 #include "mesh/PolyFace.h"
+#include "system/System.h"
 
 #include <initializer_list>
 
@@ -60,7 +61,16 @@ const char* PolyFace::BuildTopology() {
         face->p2 = face->e1->p1;
         face->quad = nullptr;
     }
-    faces.Release();
+    // A join absorbs a second face, so half a quad a face holds every quad of
+    // a mesh whose faces are not their own neighbours; the rest of the block
+    // goes back.
+    const std::uint32_t spareFaces = std::uint32_t(faces.count);
+    void* block = faces.Detach();
+    void* kept = ResizeBlock(block, spareFaces * std::uint32_t(sizeof(Quad) / 2));
+    spare = static_cast<std::uint8_t*>(kept != nullptr ? kept : block);
+    spareSize = kept != nullptr ? spareFaces * std::uint32_t(sizeof(Quad) / 2)
+                                : spareFaces * std::uint32_t(sizeof(IndexedFace));
+    spareUsed = 0;
 
     for (std::int32_t i = 0; i < faceTable.count; ++i) {
         Face* face = faceTable[i];

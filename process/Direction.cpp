@@ -133,24 +133,37 @@ void PolyFace::OrientParts() {
     // The faces of each part gathered in table order, so that every part is
     // tested and flipped in one pass over its own faces, after the parts before
     // it: the same sums as scanning the whole table once per part, which is
-    // what happens when there is no memory to gather them.
-    ValueArray<Face*> byPart;
-    ValueArray<std::int32_t> partStart;
-    const bool gathered =
-        partCount > 0 && byPart.Grow(faceTable.count) && partStart.Grow(partCount + 1);
+    // what happens when there is no memory to gather them. The gathering lives
+    // in the spare block while no quad does, else in arrays of its own.
+    ValueArray<Face*> ownFaces;
+    ValueArray<std::int32_t> ownStarts;
+    Face** byPart = nullptr;
+    std::int32_t* partStart = nullptr;
+    if (partCount > 0) {
+        const std::uint64_t facesSize = std::uint64_t(faceTable.count) * sizeof(Face*);
+        const std::uint64_t startsSize = (std::uint64_t(partCount) + 1) * sizeof(std::int32_t);
+        if (spareUsed == 0 && facesSize + startsSize <= spareSize) {
+            byPart = reinterpret_cast<Face**>(spare);
+            partStart = reinterpret_cast<std::int32_t*>(spare + facesSize);
+        } else if (ownFaces.Grow(faceTable.count) && ownStarts.Grow(partCount + 1)) {
+            byPart = ownFaces.items;
+            partStart = ownStarts.items;
+        }
+    }
+    const bool gathered = byPart != nullptr;
     if (gathered) {
         for (std::int32_t k = 0; k <= partCount; ++k) {
-            partStart.items[k] = 0;
+            partStart[k] = 0;
         }
         for (std::int32_t i = 0; i < faceTable.count; ++i) {
-            ++partStart.items[faceTable[i]->part + 1];
+            ++partStart[faceTable[i]->part + 1];
         }
         for (std::int32_t k = 0; k < partCount; ++k) {
-            partStart.items[k + 1] += partStart.items[k];
+            partStart[k + 1] += partStart[k];
         }
         for (std::int32_t i = 0; i < faceTable.count; ++i) {
             Face* face = faceTable[i];
-            byPart.items[partStart.items[face->part]++] = face;
+            byPart[partStart[face->part]++] = face;
         }
     }
     // partStart[k] now holds the end of part k, which is the start of part k + 1.
@@ -158,8 +171,8 @@ void PolyFace::OrientParts() {
     for (std::int32_t k = 0; k < partCount; ++k) {
         PartFaces faces = PartFaces::Scanned(faceTable, k);
         if (gathered) {
-            faces = PartFaces::Gathered(byPart.items + begin, partStart.items[k] - begin);
-            begin = partStart.items[k];
+            faces = PartFaces::Gathered(byPart + begin, partStart[k] - begin);
+            begin = partStart[k];
         }
         if (!FacesForward(faces)) {
             FlipAll(faces);

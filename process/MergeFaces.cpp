@@ -8,7 +8,6 @@
 #include "process/FaceWalk.h"
 #include "process/Geometry.h"
 #include "system/Console.h"
-#include "system/System.h"
 
 namespace quadwise {
 
@@ -19,17 +18,18 @@ constexpr double CoplanarAgreement = 0.9999;
 
 // The quad runs c -> a -> t -> b: the face's own cycle with the shared side
 // a -> b replaced by the path through the neighbour, keeping its orientation.
-bool Join(Face* face, int side, Face* neighbour) {
+bool Join(PolyFace& object, Face* face, int side, Face* neighbour) {
     Point* const corners[3] = {face->p0, face->p1, face->p2};
     Point* a = corners[side];
     Point* b = corners[(side + 1) % 3];
     Point* c = corners[(side + 2) % 3];
     Point* t = OtherVertex(neighbour, a, b);
-    void* block = AllocateBlock(sizeof(Quad));
-    if (block == nullptr) {
+    Quad* quad = object.NewQuad();
+    if (quad == nullptr) {
         return false;
     }
-    face->quad = new (block) Quad{c, a, t, b};
+    *quad = Quad{c, a, t, b};
+    face->quad = quad;
     neighbour->mark = 1;
     neighbour->index = AbsorbedFace;
     return true;
@@ -65,7 +65,7 @@ const char* PolyFace::MergeFaces() {
             }
             if (passing == 1) {
                 ++joins;
-                if (!Join(face, passingSide, neighbours[passingSide])) {
+                if (!Join(*this, face, passingSide, neighbours[passingSide])) {
                     return "Out of memory";
                 }
             }

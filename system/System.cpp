@@ -3,9 +3,9 @@
 #include "system/System.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace quadwise {
@@ -21,6 +21,8 @@ std::uint64_t inUse = 0;
 // budget, so each block is charged them too.
 constexpr std::uint64_t BlockOverhead = 2 * sizeof(void*);
 
+constexpr std::uint32_t HugePage = 2u << 20;
+
 std::uint64_t Charge(void* block) {
     return malloc_usable_size(block) + BlockOverhead;
 }
@@ -35,7 +37,19 @@ void* AllocateBlock(std::uint32_t size) {
     if (inUse > budget || size + BlockOverhead > budget - inUse) {
         return nullptr;
     }
-    void* block = std::malloc(size == 0 ? 1 : size);
+    void* block;
+    if (size >= HugePage) {
+        // A table of a large object starts on a huge-page boundary and asks
+        // for huge pages over the whole ones it spans: the kernel then provides
+        // and maps 2 MB per fault instead of 4 KB, and its last part, under
+        // 2 MB, stays in small pages so that the process holds no more memory.
+        block = std::aligned_alloc(HugePage, size);
+        if (block != nullptr) {
+            ::madvise(block, size / HugePage * HugePage, MADV_HUGEPAGE);
+        }
+    } else {
+        block = std::malloc(size == 0 ? 1 : size);
+    }
     if (block == nullptr) {
         return nullptr;
     }
@@ -148,10 +162,6 @@ int SameFile(const char* nameA, const char* nameB) {
         return 0;
     }
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
-}
-
-float SquareRoot(float value) {
-    return float(std::sqrt(double(value)));
 }
 
 } // namespace quadwise

@@ -4,6 +4,7 @@
 // says so.
 #pragma once
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -105,7 +106,11 @@ inline void FilePutU32(FileHandle file, std::uint32_t value) {
     FilePutByte(file, value);
 }
 
-// The correctly rounded single-precision square root.
-float SquareRoot(float value);
+// The correctly rounded single-precision square root: the root of the value
+// widened to double, rounded once to single. Inlined, as it runs for every side
+// of every face.
+inline float SquareRoot(float value) {
+    return float(std::sqrt(double(value)));
+}
 
 } // namespace quadwise
