@@ -552,23 +552,29 @@ TEST(Direction, OrientPartsMatchesThePartByPartScan) {
     MeshMaker shuffledSphere(8u);
     shuffledSphere.Ellipsoid(17, 9, 2);
     shuffledSphere.Scramble(true);
+    // Where OrientParts gathers its part lists: in the spare block, in arrays
+    // of its own when quads hold the spare block, or nowhere (it scans) when
+    // memory has run out as well.
+    enum Lists { InSpare, OwnArrays, Nowhere };
     struct Case {
         const char* name;
         MeshInput input;
-        bool exhausted; // OrientParts without memory for its part lists
-        bool mixed;     // some parts are turned and some are not
+        Lists lists;
+        bool mixed; // some parts are turned and some are not
     };
     const Case cases[] = {
-        {"many parts, faces shuffled", FromTriangles(many.points, many.triangles), false, true},
-        {"many parts, faces in body order", FromTriangles(inOrder.points, inOrder.triangles), false,
+        {"many parts, faces shuffled", FromTriangles(many.points, many.triangles), InSpare, true},
+        {"many parts, faces in body order", FromTriangles(inOrder.points, inOrder.triangles),
+         InSpare, true},
+        {"many parts, spare block taken", FromTriangles(many.points, many.triangles), OwnArrays,
          true},
-        {"many parts, no memory left", FromTriangles(many.points, many.triangles), true, true},
-        {"sphere", FromTriangles(sphere.points, sphere.triangles), false, false},
+        {"many parts, no memory left", FromTriangles(many.points, many.triangles), Nowhere, true},
+        {"sphere", FromTriangles(sphere.points, sphere.triangles), InSpare, false},
         {"sphere, faces shuffled", FromTriangles(shuffledSphere.points, shuffledSphere.triangles),
-         false, false},
-        {"part whose sum depends on the order of its faces", OrderSensitive(false), false, true},
-        {"degenerate faces", Degenerate(), false, false},
-        {"degenerate faces, no memory left", Degenerate(), true, false},
+         InSpare, false},
+        {"part whose sum depends on the order of its faces", OrderSensitive(false), InSpare, true},
+        {"degenerate faces", Degenerate(), InSpare, false},
+        {"degenerate faces, no memory left", Degenerate(), Nowhere, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -583,11 +589,18 @@ TEST(Direction, OrientPartsMatchesThePartByPartScan) {
         const Snapshot aligned = Take(*scanned);
 
         CheckAndFlipEachPart(*scanned);
-        if (c.exhausted) {
+        if (c.lists != InSpare) {
+            linear->spareUsed = linear->spareSize;
+        }
+        if (c.lists == Nowhere) {
             SetMemoryBudget(MemoryInUse());
         }
         linear->OrientParts();
         SetMemoryBudget(DefaultMemoryBudget);
+        if (c.lists == InSpare) {
+            // Part 0 starts with face 0, the first seed.
+            EXPECT_EQ(reinterpret_cast<Face**>(linear->spare)[0], linear->faceTable[0]);
+        }
 
         EXPECT_EQ(Differences(*scanned, *linear), 0);
         std::vector<int> turned(std::size_t(scanned->partCount), 0);

@@ -234,6 +234,9 @@ TEST(MergeFaces, AgreementMustReachTheThresholdExactly) {
     }
 }
 
+// A quad takes room in the spare block left by the loaded faces while it
+// lasts, and a block of its own after that; only the stack and those blocks
+// can run out of memory.
 TEST(MergeFaces, OutOfMemoryForTheStackOrAQuad) {
     const std::uint64_t stackBlock = [] {
         std::uint64_t before = MemoryInUse();
@@ -245,25 +248,57 @@ TEST(MergeFaces, OutOfMemoryForTheStackOrAQuad) {
     struct Case {
         const char* name;
         std::uint64_t extra;
+        bool spareTaken;
+        bool joined;
     };
     const Case cases[] = {
-        {"no room for the work stack", 0},
-        {"room for the work stack only", stackBlock},
+        {"no room for the work stack", 0, false, false},
+        {"room for the work stack, the quad in the spare block", stackBlock, false, true},
+        {"room for the work stack only, the spare block taken", stackBlock, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PolyFacePtr object = Build(squarePoints, TriangleList{{P, Q, R}, {P, R, S}});
         ASSERT_NE(object, nullptr);
         Prepare(*object);
+        ASSERT_GE(object->spareSize, sizeof(Quad));
+        if (c.spareTaken) {
+            object->spareUsed = object->spareSize;
+        }
         const std::uint64_t before = MemoryInUse();
         SetMemoryBudget(before + c.extra);
         std::string output;
         const char* failure = Merge(*object, output);
         SetMemoryBudget(DefaultMemoryBudget);
+        EXPECT_EQ(MemoryInUse(), before);
+        if (c.joined) {
+            EXPECT_EQ(failure, nullptr);
+            ASSERT_NE(object->faceTable[0]->quad, nullptr);
+            EXPECT_EQ(static_cast<void*>(object->faceTable[0]->quad), object->spare);
+            EXPECT_EQ(object->faceTable[1]->index, AbsorbedFace);
+            continue;
+        }
         ASSERT_NE(failure, nullptr);
         EXPECT_STREQ(failure, "Out of memory");
-        EXPECT_EQ(MemoryInUse(), before);
         EXPECT_EQ(object->faceTable[0]->quad, nullptr);
         EXPECT_EQ(object->faceTable[1]->index, 1);
     }
+}
+
+// Quads beyond the spare block get blocks of their own, which the object
+// releases with the rest.
+TEST(MergeFaces, QuadsPastTheSpareBlockAreReleasedWithTheObject) {
+    const std::uint64_t start = MemoryInUse();
+    {
+        PolyFacePtr object = Build(squarePoints, TriangleList{{P, Q, R}, {P, R, S}});
+        ASSERT_NE(object, nullptr);
+        Prepare(*object);
+        object->spareUsed = object->spareSize;
+        const std::uint64_t before = MemoryInUse();
+        std::string output;
+        ASSERT_EQ(Merge(*object, output), nullptr);
+        EXPECT_EQ(output, "Merged 1 faces,0 were ambigous\n");
+        EXPECT_GT(MemoryInUse(), before);
+    }
+    EXPECT_EQ(MemoryInUse(), start);
 }
