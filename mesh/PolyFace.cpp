@@ -27,6 +27,7 @@ PolyFace::~PolyFace() {
     faceTable.Release();
     edgeTable.Release();
     pointTable.Release();
+    ReleaseBlock(tables);
 }
 
 Quad* PolyFace::NewQuad() {

@@ -68,6 +68,9 @@ class PolyFace : public Object {
     RecordArray<Point> pointTable;
     RecordArray<Edge> edgeTable;
     RecordArray<Face> faceTable;
+    // The block that holds pointTable, edgeTable and faceTable one after the
+    // other, or none when each has a block of its own.
+    std::uint8_t* tables = nullptr;
     // The block of the loaded face array, which linking no longer needs once it
     // has read it: kept as room for what later stages build (24 bytes a face:
     // the direction step's faces by part, then the quads) instead of being
@@ -77,8 +80,8 @@ class PolyFace : public Object {
     std::uint32_t spareUsed = 0; // bytes of it holding quads
 
     PolyFace() = default;
-    // Releases the quads, the spare block, faceTable, edgeTable, pointTable,
-    // then the Object part.
+    // Releases the quads, the spare block, faceTable, edgeTable, pointTable
+    // and their shared block, then the Object part.
     ~PolyFace() override;
     void Dump(std::int32_t indent) override;
 

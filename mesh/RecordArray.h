@@ -17,6 +17,7 @@ template <typename T> class RecordArray {
   public:
     T* items = nullptr; // the records, in index order
     std::int32_t count = 0;
+    bool ownsRecords = true; // false when placed in a block that another owns
 
     RecordArray() = default;
     RecordArray(const RecordArray&) = delete;
@@ -47,17 +48,35 @@ template <typename T> class RecordArray {
         return 1;
     }
 
+    // Initialises n records at records, which lie in a block that the caller
+    // owns and releases after the table. Release then only empties the table.
+    void Place(T* records, std::int32_t n) {
+        if (count != 0) {
+            Release();
+        }
+        for (std::int32_t i = 0; i < n; ++i) {
+            new (records + i) T;
+        }
+        items = n != 0 ? records : nullptr;
+        count = n;
+        ownsRecords = false;
+    }
+
     void Release() {
-        ReleaseBlock(items);
+        if (ownsRecords) {
+            ReleaseBlock(items);
+        }
         items = nullptr;
         count = 0;
+        ownsRecords = true;
     }
 
     // Empties the table without releasing its block, which is returned: the
     // caller owns it from then on, still counted in the budget, and releases
-    // it with ReleaseBlock. None for an empty table.
+    // it with ReleaseBlock. None for an empty table or one placed in a block
+    // of another.
     void* Detach() {
-        void* block = items;
+        void* block = ownsRecords ? items : nullptr;
         items = nullptr;
         count = 0;
         return block;

@@ -8,11 +8,36 @@
 
 namespace quadwise {
 
+namespace {
+
+constexpr std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t alignment) {
+    return (bytes + alignment - 1) / alignment * alignment;
+}
+
+} // namespace
+
 const char* PolyFace::BuildTopology() {
     surface = 1;
     partCount = 0;
 
-    if (!pointTable.SetSize(points.count)) {
+    // The three tables in one block where the budget allows: the kernel then
+    // provides a large object's tables in huge pages, not in thousands of
+    // small ones, which is much of what linking costs. Without room for the
+    // block each table is sized on its own, and may run out on its own.
+    const std::uint64_t edgeOffset =
+        RoundUp(std::uint64_t(points.count) * sizeof(Point), alignof(Edge));
+    const std::uint64_t faceOffset =
+        RoundUp(edgeOffset + std::uint64_t(edges.count) * sizeof(Edge), alignof(Face));
+    const std::uint64_t tableBytes = faceOffset + std::uint64_t(faces.count) * sizeof(Face);
+    std::uint8_t* block = nullptr;
+    if (tables == nullptr && tableBytes != 0 && tableBytes <= UINT32_MAX) {
+        block = static_cast<std::uint8_t*>(AllocateBlock(std::uint32_t(tableBytes)));
+        tables = block;
+    }
+
+    if (block != nullptr) {
+        pointTable.Place(reinterpret_cast<Point*>(block), points.count);
+    } else if (!pointTable.SetSize(points.count)) {
         return "Out of memory";
     }
     for (std::int32_t i = 0; i < pointTable.count; ++i) {
@@ -26,7 +51,9 @@ const char* PolyFace::BuildTopology() {
     }
     points.Release();
 
-    if (!edgeTable.SetSize(edges.count)) {
+    if (block != nullptr) {
+        edgeTable.Place(reinterpret_cast<Edge*>(block + edgeOffset), edges.count);
+    } else if (!edgeTable.SetSize(edges.count)) {
         return "Out of memory";
     }
     for (std::int32_t i = 0; i < edgeTable.count; ++i) {
@@ -42,7 +69,9 @@ const char* PolyFace::BuildTopology() {
     }
     edges.Release();
 
-    if (!faceTable.SetSize(faces.count)) {
+    if (block != nullptr) {
+        faceTable.Place(reinterpret_cast<Face*>(block + faceOffset), faces.count);
+    } else if (!faceTable.SetSize(faces.count)) {
         return "Out of memory";
     }
     for (std::int32_t i = 0; i < faceTable.count; ++i) {
@@ -65,9 +94,11 @@ const char* PolyFace::BuildTopology() {
     // a mesh whose faces are not their own neighbours; the rest of the block
     // goes back.
     const std::uint32_t spareFaces = std::uint32_t(faces.count);
-    void* block = faces.Detach();
-    void* kept = ResizeBlock(block, spareFaces * std::uint32_t(sizeof(Quad) / 2));
-    spare = static_cast<std::uint8_t*>(kept != nullptr ? kept : block);
+    void* loaded = faces.Detach();
+    void* kept = loaded != nullptr
+                     ? ResizeBlock(loaded, spareFaces * std::uint32_t(sizeof(Quad) / 2))
+                     : nullptr;
+    spare = static_cast<std::uint8_t*>(kept != nullptr ? kept : loaded);
     spareSize = kept != nullptr ? spareFaces * std::uint32_t(sizeof(Quad) / 2)
                                 : spareFaces * std::uint32_t(sizeof(IndexedFace));
     spareUsed = 0;

@@ -297,3 +297,44 @@ TEST(Topology, OutOfMemoryAtEachTableLeavesWhatWasBuiltForTheDestructor) {
     EXPECT_TRUE(failedAt[2]);
     EXPECT_TRUE(succeeded);
 }
+
+// With room for it, the three tables lie in one block, points, then edges,
+// then faces; a budget that only allows them one at a time gives each a block
+// of its own. Both link the same.
+TEST(Topology, TablesShareOneBlockWhereTheBudgetAllows) {
+    EdgeList edges;
+    FaceEdgeList faceEdges;
+    DeriveEdges(tetrahedron, edges, faceEdges);
+    PolyFacePtr separate;
+    for (std::uint64_t extra = 0; extra <= 8192 && separate == nullptr; extra += 8) {
+        PolyFacePtr object = Load(tetrahedronPoints, edges, faceEdges);
+        ASSERT_NE(object, nullptr);
+        SetMemoryBudget(MemoryInUse() + extra);
+        const char* failure = object->BuildTopology();
+        SetMemoryBudget(DefaultMemoryBudget);
+        if (failure == nullptr) {
+            separate = std::move(object);
+        }
+    }
+    ASSERT_NE(separate, nullptr);
+    EXPECT_EQ(separate->tables, nullptr);
+
+    PolyFacePtr shared = Load(tetrahedronPoints, edges, faceEdges);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(shared->BuildTopology(), nullptr);
+    ASSERT_NE(shared->tables, nullptr);
+    const auto* block = shared->tables;
+    EXPECT_EQ(static_cast<void*>(shared->pointTable.items), block);
+    EXPECT_GE(reinterpret_cast<const std::uint8_t*>(shared->edgeTable.items),
+              reinterpret_cast<const std::uint8_t*>(shared->pointTable.items + 4));
+    EXPECT_GE(reinterpret_cast<const std::uint8_t*>(shared->faceTable.items),
+              reinterpret_cast<const std::uint8_t*>(shared->edgeTable.items + 6));
+
+    for (const PolyFace* object : {separate.get(), shared.get()}) {
+        SCOPED_TRACE(object == shared.get() ? "one block" : "a block per table");
+        ExpectEdgeLinks(*object, faceEdges);
+        for (std::int32_t f = 0; f < 4; ++f) {
+            EXPECT_EQ(Corners(*object, f), Corners(*shared, f));
+        }
+    }
+}
