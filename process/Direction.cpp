@@ -139,7 +139,8 @@ void PolyFace::OrientParts() {
     ValueArray<std::int32_t> ownStarts;
     Face** byPart = nullptr;
     std::int32_t* partStart = nullptr;
-    if (partCount > 0) {
+    // A single part is every face in table order already.
+    if (partCount > 1) {
         const std::uint64_t facesSize = std::uint64_t(faceTable.count) * sizeof(Face*);
         const std::uint64_t startsSize = (std::uint64_t(partCount) + 1) * sizeof(std::int32_t);
         if (spareUsed == 0 && facesSize + startsSize <= spareSize) {

@@ -597,8 +597,9 @@ TEST(Direction, OrientPartsMatchesThePartByPartScan) {
         }
         linear->OrientParts();
         SetMemoryBudget(DefaultMemoryBudget);
-        if (c.lists == InSpare) {
-            // Part 0 starts with face 0, the first seed.
+        if (c.lists == InSpare && linear->partCount > 1) {
+            // Part 0 starts with face 0, the first seed. A single part is
+            // taken in table order, without gathering.
             EXPECT_EQ(reinterpret_cast<Face**>(linear->spare)[0], linear->faceTable[0]);
         }
 
