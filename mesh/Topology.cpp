@@ -4,6 +4,8 @@
 #include "mesh/PolyFace.h"
 #include "system/System.h"
 
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 namespace quadwise {
@@ -74,15 +76,44 @@ const char* PolyFace::BuildTopology() {
     } else if (!faceTable.SetSize(faces.count)) {
         return "Out of memory";
     }
+    // Nothing fails from here on. The loaded faces are needed for their edge
+    // indices only: packed to 16 bytes a face and shortened, their block gives
+    // a third of itself back before the face table is filled in, and then
+    // serves as the spare block. A join absorbs a second face, so half a quad a
+    // face holds every quad of a mesh whose faces are not their own neighbours.
+    constexpr std::uint32_t PackedFace = sizeof(Quad) / 2;
+    constexpr std::size_t EdgeIndices = offsetof(IndexedFace, edge0);
+    static_assert(offsetof(IndexedFace, edge2) == EdgeIndices + 2 * sizeof(std::int32_t),
+                  "the three edge indices lie together");
+    static_assert(3 * sizeof(std::int32_t) <= PackedFace && PackedFace <= sizeof(IndexedFace),
+                  "a packed face is no larger than a loaded one");
+    const std::uint32_t faceCount = std::uint32_t(faces.count);
+    auto* loaded = static_cast<std::uint8_t*>(faces.Detach());
+    for (std::uint32_t i = 0; i < faceCount; ++i) {
+        std::int32_t edgeIndex[3];
+        std::memcpy(edgeIndex, loaded + i * sizeof(IndexedFace) + EdgeIndices, sizeof edgeIndex);
+        std::memcpy(loaded + i * PackedFace, edgeIndex, sizeof edgeIndex);
+    }
+    spare = loaded;
+    spareSize = faceCount * std::uint32_t(sizeof(IndexedFace));
+    spareUsed = 0;
+    if (loaded != nullptr) {
+        if (void* kept = ResizeBlock(loaded, faceCount * PackedFace)) {
+            spare = static_cast<std::uint8_t*>(kept);
+            spareSize = faceCount * PackedFace;
+        }
+    }
+
     for (std::int32_t i = 0; i < faceTable.count; ++i) {
         Face* face = faceTable[i];
-        const IndexedFace* source = faces[i];
+        std::int32_t edgeIndex[3];
+        std::memcpy(edgeIndex, spare + std::uint32_t(i) * PackedFace, sizeof edgeIndex);
         face->index = i;
         face->mark = 0;
         face->part = 0;
-        face->e0 = edgeTable[source->edge0];
-        face->e1 = edgeTable[source->edge1];
-        face->e2 = edgeTable[source->edge2];
+        face->e0 = edgeTable[edgeIndex[0]];
+        face->e1 = edgeTable[edgeIndex[1]];
+        face->e2 = edgeTable[edgeIndex[2]];
         // The first edge walked from its first end to its second, then the far
         // end of the second edge, which begins where the first one ends.
         face->p0 = face->e0->p0;
@@ -90,18 +121,6 @@ const char* PolyFace::BuildTopology() {
         face->p2 = face->e1->p1;
         face->quad = nullptr;
     }
-    // A join absorbs a second face, so half a quad a face holds every quad of
-    // a mesh whose faces are not their own neighbours; the rest of the block
-    // goes back.
-    const std::uint32_t spareFaces = std::uint32_t(faces.count);
-    void* loaded = faces.Detach();
-    void* kept = loaded != nullptr
-                     ? ResizeBlock(loaded, spareFaces * std::uint32_t(sizeof(Quad) / 2))
-                     : nullptr;
-    spare = static_cast<std::uint8_t*>(kept != nullptr ? kept : loaded);
-    spareSize = kept != nullptr ? spareFaces * std::uint32_t(sizeof(Quad) / 2)
-                                : spareFaces * std::uint32_t(sizeof(IndexedFace));
-    spareUsed = 0;
 
     for (std::int32_t i = 0; i < faceTable.count; ++i) {
         Face* face = faceTable[i];
