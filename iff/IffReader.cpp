@@ -3,6 +3,8 @@
 // holds leaves the counter negative, and a backwards Skip puts it right.
 #include "iff/IffStream.h"
 
+#include <cstring>
+
 namespace quadwise {
 
 std::uint32_t IffStream::OpenForm(const char* fileName) {
@@ -78,6 +80,14 @@ std::int32_t IffStream::ReadBytes(void* buffer, std::int32_t count) {
         return 0;
     }
     return std::int32_t(FileRead(file, buffer, std::size_t(count)));
+}
+
+std::int32_t IffStream::ReadBlock(std::uint8_t* buffer, std::int32_t count) {
+    std::int32_t got = ReadBytes(buffer, count);
+    if (got < count) {
+        std::memset(buffer + got, 0xFF, std::size_t(count - got));
+    }
+    return got;
 }
 
 int IffStream::AtEnd() const {

@@ -75,6 +75,10 @@ class IffStream {
     float ReadFract();
     // Counts the full count; returns the bytes actually read.
     std::int32_t ReadBytes(void* buffer, std::int32_t count);
+    // As ReadBytes, with the bytes past the end of the file set to 0xFF, as the
+    // scalar reads give them: a table read a block at a time holds the same
+    // values as one read value by value. Returns the bytes actually read.
+    std::int32_t ReadBlock(std::uint8_t* buffer, std::int32_t count);
     // 1 once a read has met the end of the file since the last seek.
     int AtEnd() const;
     // 1 when a body of size bytes starting at the current position would run
@@ -102,6 +106,31 @@ class IffStream {
     int PushLevel(std::int32_t enclosing);
     std::int32_t PopLevel();
 };
+
+// A FRACT's 32 bits as the nearest float: exact in double, then one rounding.
+inline float FractValue(std::uint32_t bits) {
+    return float(double(std::int32_t(bits)) * FractUnit);
+}
+
+// Big-endian values in a block of bytes that is read or written at once.
+inline std::uint32_t BlockU16(const std::uint8_t* bytes) {
+    return (std::uint32_t(bytes[0]) << 8) | std::uint32_t(bytes[1]);
+}
+inline std::uint32_t BlockU32(const std::uint8_t* bytes) {
+    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+           (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]);
+}
+// Bits 15..0 of value; higher bits are dropped, as WriteU16 drops them.
+inline void PutBlockU16(std::uint8_t* bytes, std::uint32_t value) {
+    bytes[0] = std::uint8_t(value >> 8);
+    bytes[1] = std::uint8_t(value);
+}
+inline void PutBlockU32(std::uint8_t* bytes, std::uint32_t value) {
+    bytes[0] = std::uint8_t(value >> 24);
+    bytes[1] = std::uint8_t(value >> 16);
+    bytes[2] = std::uint8_t(value >> 8);
+    bytes[3] = std::uint8_t(value);
+}
 
 // Size rounded up to even in unsigned 32-bit arithmetic: 0xFFFFFFFF gives 0.
 constexpr std::uint32_t RoundUpEven(std::uint32_t size) {
@@ -136,9 +165,7 @@ inline std::uint32_t IffStream::ReadU32() {
 
 inline float IffStream::ReadFract() {
     chunkBytes = WrapSubtract(chunkBytes, 4);
-    std::int32_t fixed = std::int32_t(FileGetU32(file));
-    // Exact in double; one rounding to single precision.
-    return float(double(fixed) * FractUnit);
+    return FractValue(FileGetU32(file));
 }
 
 inline void IffStream::WriteU16(std::uint32_t value) {

@@ -18,13 +18,6 @@ std::uint32_t ReadNumber(ImagineLoader& loader, CountWidth width) {
     return width == CountWidth::Bits32 ? loader.ReadU32() : loader.ReadU16();
 }
 
-// An index as the tables hold it. A 32-bit one that no table can reach is
-// kept above every count (the checks compare with >=), never wrapped negative.
-std::int32_t ReadIndex(ImagineLoader& loader, CountWidth width) {
-    std::uint32_t index = ReadNumber(loader, width);
-    return std::int32_t(index > 0x7FFFFFFFu ? 0x7FFFFFFFu : index);
-}
-
 // The count of a table chunk, or -1 when the chunk cannot be converted: the
 // file ends inside the count, or it is larger than a table holds (what
 // counts, such as "points", names in the message).
@@ -41,6 +34,37 @@ std::int32_t ReadTableCount(ImagineLoader& loader, const char* chunkName, CountW
         return -1;
     }
     return std::int32_t(count);
+}
+
+// The tables are read a block of records at a time, which gives the same
+// values as reading them value by value at a fraction of the cost per byte.
+constexpr std::int32_t BlockBytes = 4096;
+
+// Records of recordBytes each, as many as fit in a block and are still to read.
+std::int32_t BlockRecords(std::int32_t left, std::int32_t recordBytes) {
+    const std::int32_t fit = BlockBytes / recordBytes;
+    return left < fit ? left : fit;
+}
+
+Vector VectorAt(const std::uint8_t* bytes) {
+    float a = FractValue(BlockU32(bytes));
+    float b = FractValue(BlockU32(bytes + 4));
+    float c = FractValue(BlockU32(bytes + 8));
+    return Vector{a, -c, b};
+}
+
+// An index as the tables hold it. A 32-bit one that no table can reach is
+// kept above every count (the checks compare with >=), never wrapped negative.
+std::int32_t IndexAt(const std::uint8_t* bytes, CountWidth width) {
+    if (width == CountWidth::Bits16) {
+        return std::int32_t(BlockU16(bytes));
+    }
+    std::uint32_t index = BlockU32(bytes);
+    return std::int32_t(index > 0x7FFFFFFFu ? 0x7FFFFFFFu : index);
+}
+
+std::int32_t IndexBytes(CountWidth width) {
+    return width == CountWidth::Bits32 ? 4 : 2;
 }
 
 } // namespace
@@ -98,8 +122,14 @@ void ReadPoints(ImagineLoader& loader, Object& object, CountWidth width) {
         if (!object.points.SetSize(count)) {
             loader.SetError("Not enough memory for points");
         } else {
-            for (std::int32_t i = 0; i < count; ++i) {
-                *object.points[i] = ReadVector(loader);
+            constexpr std::int32_t PointBytes = 12;
+            std::uint8_t block[BlockBytes];
+            for (std::int32_t i = 0; i < count;) {
+                const std::int32_t n = BlockRecords(count - i, PointBytes);
+                loader.ReadBlock(block, n * PointBytes);
+                for (std::int32_t k = 0; k < n; ++k, ++i) {
+                    *object.points[i] = VectorAt(block + k * PointBytes);
+                }
             }
             loader.FileEndsInside(chunkName);
         }
@@ -114,10 +144,18 @@ void ReadEdges(ImagineLoader& loader, Object& object, CountWidth width) {
         if (!object.edges.SetSize(count)) {
             loader.SetError("Not enough memory for edges");
         } else {
-            for (std::int32_t i = 0; i < count; ++i) {
-                IndexedEdge* edge = object.edges[i];
-                edge->point0 = ReadIndex(loader, width);
-                edge->point1 = ReadIndex(loader, width);
+            const std::int32_t indexBytes = IndexBytes(width);
+            const std::int32_t edgeBytes = 2 * indexBytes;
+            std::uint8_t block[BlockBytes];
+            for (std::int32_t i = 0; i < count;) {
+                const std::int32_t n = BlockRecords(count - i, edgeBytes);
+                loader.ReadBlock(block, n * edgeBytes);
+                for (std::int32_t k = 0; k < n; ++k, ++i) {
+                    const std::uint8_t* record = block + k * edgeBytes;
+                    IndexedEdge* edge = object.edges[i];
+                    edge->point0 = IndexAt(record, width);
+                    edge->point1 = IndexAt(record + indexBytes, width);
+                }
             }
             loader.FileEndsInside(chunkName);
         }
@@ -167,21 +205,33 @@ void ReadFaces(ImagineLoader& loader, Object& object, CountWidth width) {
         if (!object.faces.SetSize(count)) {
             loader.SetError("Not enough memory for faces");
         } else {
-            for (std::int32_t i = 0; i < count; ++i) {
-                std::int32_t a = ReadIndex(loader, width);
-                std::int32_t b = ReadIndex(loader, width);
-                std::int32_t c = ReadIndex(loader, width);
-                // Indices read past the end of the file are not the file's.
-                if (loader.FileEndsInside(chunkName)) {
-                    break;
-                }
-                if (a >= object.edges.count || b >= object.edges.count || c >= object.edges.count) {
-                    loader.SetError("Bad edge index in FACE");
-                    break;
-                }
-                if (!ChainEdges(object, a, b, c, *object.faces[i])) {
-                    // The message as users' scripts match it, spacing included.
-                    Print("Imagine Loader : Internal logic error in FACE %ld\n", long(i));
+            const std::int32_t indexBytes = IndexBytes(width);
+            const std::int32_t faceBytes = 3 * indexBytes;
+            std::uint8_t block[BlockBytes];
+            bool stopped = false;
+            for (std::int32_t i = 0; i < count && !stopped;) {
+                const std::int32_t n = BlockRecords(count - i, faceBytes);
+                const std::int32_t got = loader.ReadBlock(block, n * faceBytes);
+                for (std::int32_t k = 0; k < n; ++k, ++i) {
+                    const std::uint8_t* record = block + k * faceBytes;
+                    std::int32_t a = IndexAt(record, width);
+                    std::int32_t b = IndexAt(record + indexBytes, width);
+                    std::int32_t c = IndexAt(record + 2 * indexBytes, width);
+                    // Indices read past the end of the file are not the file's.
+                    if ((k + 1) * faceBytes > got && loader.FileEndsInside(chunkName)) {
+                        stopped = true;
+                        break;
+                    }
+                    if (a >= object.edges.count || b >= object.edges.count ||
+                        c >= object.edges.count) {
+                        loader.SetError("Bad edge index in FACE");
+                        stopped = true;
+                        break;
+                    }
+                    if (!ChainEdges(object, a, b, c, *object.faces[i])) {
+                        // The message as users' scripts match it, spacing included.
+                        Print("Imagine Loader : Internal logic error in FACE %ld\n", long(i));
+                    }
                 }
             }
         }

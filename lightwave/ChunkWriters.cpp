@@ -15,6 +15,38 @@ std::uint32_t FloatBits(float value) {
     return bits;
 }
 
+// Points and polygons are put together a block at a time and written at once:
+// the same bytes as writing value by value, at a fraction of the cost per byte.
+class BlockWriter {
+  public:
+    explicit BlockWriter(IffStream& out) : out(out) {}
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+    ~BlockWriter() { Flush(); }
+
+    // Room for a record of at most BlockBytes bytes; the block is written out
+    // first when the record does not fit.
+    std::uint8_t* Reserve(std::int32_t bytes) {
+        if (used + bytes > BlockBytes) {
+            Flush();
+        }
+        std::uint8_t* record = block + used;
+        used += bytes;
+        return record;
+    }
+
+    void Flush() {
+        out.WriteBytes(block, used);
+        used = 0;
+    }
+
+  private:
+    static constexpr std::int32_t BlockBytes = 4096;
+    IffStream& out;
+    std::uint8_t block[BlockBytes];
+    std::int32_t used = 0;
+};
+
 } // namespace
 
 void WriteSurfaces(IffStream& out, PolyFace& object, std::int32_t& surfaceCounter,
@@ -36,13 +68,15 @@ void WriteSurfaces(IffStream& out, PolyFace& object, std::int32_t& surfaceCounte
 
 void WritePoints(IffStream& out, PolyFace& object, std::int32_t& pointBase) {
     Print("Writing points of '%s'\n", object.name);
+    BlockWriter writer(out);
     for (std::int32_t i = 0; i < object.pointTable.count; ++i) {
         Point* point = object.pointTable[i];
         point->index += pointBase;
-        out.WriteU32(FloatBits(point->x));
+        std::uint8_t* record = writer.Reserve(12);
+        PutBlockU32(record, FloatBits(point->x));
         // Negation flips the sign bit only: +0.0 goes out as -0.0.
-        out.WriteU32(FloatBits(point->y) ^ 0x80000000u);
-        out.WriteU32(FloatBits(point->z));
+        PutBlockU32(record + 4, FloatBits(point->y) ^ 0x80000000u);
+        PutBlockU32(record + 8, FloatBits(point->z));
     }
     pointBase += object.pointTable.count;
 }
@@ -50,25 +84,30 @@ void WritePoints(IffStream& out, PolyFace& object, std::int32_t& pointBase) {
 void WritePolygons(IffStream& out, const PolyFace& object) {
     Print("Writing polygons of '%s'\n", object.name);
     const std::uint32_t surface = std::uint32_t(object.surface);
+    BlockWriter writer(out);
     for (std::int32_t i = 0; i < object.faceTable.count; ++i) {
         const Face* face = object.faceTable[i];
         if (IsAbsorbed(face)) {
             continue;
         }
+        // The corner count, the corners' point numbers, the surface number.
         if (face->quad != nullptr) {
             const Quad* quad = face->quad;
-            out.WriteU16(4);
-            out.WriteU16(std::uint32_t(quad->q0->index));
-            out.WriteU16(std::uint32_t(quad->q1->index));
-            out.WriteU16(std::uint32_t(quad->q2->index));
-            out.WriteU16(std::uint32_t(quad->q3->index));
+            std::uint8_t* record = writer.Reserve(12);
+            PutBlockU16(record, 4);
+            PutBlockU16(record + 2, std::uint32_t(quad->q0->index));
+            PutBlockU16(record + 4, std::uint32_t(quad->q1->index));
+            PutBlockU16(record + 6, std::uint32_t(quad->q2->index));
+            PutBlockU16(record + 8, std::uint32_t(quad->q3->index));
+            PutBlockU16(record + 10, surface);
         } else {
-            out.WriteU16(3);
-            out.WriteU16(std::uint32_t(face->p0->index));
-            out.WriteU16(std::uint32_t(face->p1->index));
-            out.WriteU16(std::uint32_t(face->p2->index));
+            std::uint8_t* record = writer.Reserve(10);
+            PutBlockU16(record, 3);
+            PutBlockU16(record + 2, std::uint32_t(face->p0->index));
+            PutBlockU16(record + 4, std::uint32_t(face->p1->index));
+            PutBlockU16(record + 6, std::uint32_t(face->p2->index));
+            PutBlockU16(record + 8, surface);
         }
-        out.WriteU16(surface);
     }
 }
 

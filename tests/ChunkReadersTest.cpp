@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -387,5 +388,118 @@ TEST(ChunkReaders, NameIsTerminatedWithinItsField) {
         EXPECT_STREQ(loaded.root->name, c.expected);
         // The walk goes on at the chunk after the name.
         EXPECT_EQ(loaded.root->points.count, 1);
+    }
+}
+
+namespace {
+
+// A grid whose tables each fill several of the loader's 4 KB reads, with
+// points that are not whole numbers.
+TdddObject LargeGrid(ChunkWidths widths) {
+    TdddObject grid = Grid(40, 20);
+    for (std::size_t i = 0; i < grid.points.size(); ++i) {
+        Point3& p = grid.points[i];
+        p = {p[0] * 0.37 + double(i) / 7.0, p[1] * 1.3 - 0.001 * double(i), double(i) * 0.01};
+    }
+    grid.edgeDirection = EdgeDirection::Alternating;
+    grid.faceEdgeOrder = FaceEdgeOrder::Mixed;
+    grid.DeriveEdges();
+    grid.widths = widths;
+    return grid;
+}
+
+float FractOf(double value) {
+    return float(double(std::int32_t(std::llround(value * 65536.0))) * (1.0 / 65536.0));
+}
+
+// Where in the file face i of the first FACE or FAC2 chunk begins.
+std::size_t FaceOffset(const std::vector<std::uint8_t>& bytes, ChunkWidth width, std::size_t i) {
+    const char* id = width == ChunkWidth::Bits32 ? "FAC2" : "FACE";
+    const std::size_t index = width == ChunkWidth::Bits32 ? 4 : 2;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
+        if (std::equal(id, id + 4, bytes.begin() + long(at))) {
+            return at + 8 + index + 3 * index * i;
+        }
+    }
+    ADD_FAILURE() << "no " << id;
+    return 0;
+}
+
+} // namespace
+
+TEST(ChunkReaders, TablesOfManyBlocksHoldEveryValue) {
+    for (ChunkWidths widths : {ChunkWidths{}, AllWide}) {
+        SCOPED_TRACE(widths.points == ChunkWidth::Bits32 ? "32-bit chunks" : "16-bit chunks");
+        const TdddObject grid = LargeGrid(widths);
+        ASSERT_GT(grid.points.size(), 4096u / 12);
+        ASSERT_GT(grid.edges.size(), 4096u / 4);
+        ASSERT_GT(grid.faces.size(), 4096u / 6);
+        Loaded loaded = LoadBytes(MakeTddd(grid));
+        ASSERT_NE(loaded.root, nullptr) << loaded.error;
+        const Object& root = *loaded.root;
+        ASSERT_EQ(root.points.count, std::int32_t(grid.points.size()));
+        for (std::int32_t i = 0; i < root.points.count; ++i) {
+            const Point3& p = grid.points[std::size_t(i)];
+            SCOPED_TRACE("point " + std::to_string(i));
+            ExpectVector(*root.points[i], FractOf(p[0]), -FractOf(p[2]), FractOf(p[1]));
+        }
+        ASSERT_EQ(root.edges.count, std::int32_t(grid.edges.size()));
+        for (std::int32_t i = 0; i < root.edges.count; ++i) {
+            EXPECT_EQ(root.edges[i]->point0, std::int32_t(grid.edges[std::size_t(i)][0]));
+            EXPECT_EQ(root.edges[i]->point1, std::int32_t(grid.edges[std::size_t(i)][1]));
+        }
+        ASSERT_EQ(root.faces.count, std::int32_t(grid.faces.size()));
+        for (std::int32_t i = 0; i < root.faces.count; ++i) {
+            // The loader reorders a face's edges into a chain; the set stays.
+            const IndexedFace& face = *root.faces[i];
+            std::array<std::int32_t, 3> loadedEdges = {face.edge0, face.edge1, face.edge2};
+            std::array<std::int32_t, 3> written;
+            for (std::size_t k = 0; k < 3; ++k) {
+                written[k] = std::int32_t(grid.faces[std::size_t(i)][k]);
+            }
+            std::sort(loadedEdges.begin(), loadedEdges.end());
+            std::sort(written.begin(), written.end());
+            EXPECT_EQ(loadedEdges, written) << "face " << i;
+        }
+    }
+}
+
+// Faces are taken in file order: a bad index before the point where the file
+// ends is reported as such, one after it is never reached, wherever the two
+// fall among the blocks the table is read in.
+TEST(ChunkReaders, FacesBeforeTheEndOfTheFileAreCheckedInOrder) {
+    struct Case {
+        const char* name;
+        ChunkWidth width;
+        int badFace; // -1: none
+        int cutFace; // the file ends in the middle of this face
+        const char* error;
+    };
+    const Case cases[] = {
+        {"bad face, then the cut, one block", ChunkWidth::Bits16, 700, 800,
+         "Bad edge index in FACE"},
+        {"the cut, then a bad face", ChunkWidth::Bits16, 900, 800, "File ends inside FACE"},
+        {"cut in the last face of the first block", ChunkWidth::Bits16, -1, 681,
+         "File ends inside FACE"},
+        {"bad face in one block, the cut in the next", ChunkWidth::Bits16, 600, 1000,
+         "Bad edge index in FACE"},
+        {"32-bit: bad face, then the cut", ChunkWidth::Bits32, 350, 400, "Bad edge index in FACE"},
+        {"32-bit: the cut, then a bad face", ChunkWidth::Bits32, 450, 400, "File ends inside FAC2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChunkWidths widths;
+        widths.faces = c.width;
+        std::vector<std::uint8_t> bytes = MakeTddd(LargeGrid(widths));
+        const std::size_t indexBytes = c.width == ChunkWidth::Bits32 ? 4 : 2;
+        if (c.badFace >= 0) {
+            const std::size_t at = FaceOffset(bytes, c.width, std::size_t(c.badFace));
+            std::fill(bytes.begin() + long(at), bytes.begin() + long(at + indexBytes), 0xFF);
+        }
+        bytes.resize(FaceOffset(bytes, c.width, std::size_t(c.cutFace)) + indexBytes + 1);
+        Loaded loaded = LoadBytes(bytes);
+        EXPECT_EQ(loaded.root, nullptr);
+        ASSERT_NE(loaded.error, nullptr);
+        EXPECT_STREQ(loaded.error, c.error);
     }
 }
