@@ -17,10 +17,12 @@ bool IsInside(const void* record, const std::uint8_t* block, std::uint32_t size)
 } // namespace
 
 PolyFace::~PolyFace() {
-    for (std::int32_t i = 0; i < faceTable.count; ++i) {
+    // Quads in the spare block go with it; only those past it are looked for.
+    for (std::int32_t i = 0; i < faceTable.count && ownQuads > 0; ++i) {
         Quad* quad = faceTable[i]->quad;
-        if (!IsInside(quad, spare, spareSize)) {
+        if (quad != nullptr && !IsInside(quad, spare, spareSize)) {
             ReleaseBlock(quad);
+            --ownQuads;
         }
     }
     ReleaseBlock(spare);
@@ -40,6 +42,7 @@ Quad* PolyFace::NewQuad() {
         if (block == nullptr) {
             return nullptr;
         }
+        ++ownQuads;
     }
     return new (block) Quad;
 }

@@ -78,6 +78,7 @@ class PolyFace : public Object {
     std::uint8_t* spare = nullptr;
     std::uint32_t spareSize = 0;
     std::uint32_t spareUsed = 0; // bytes of it holding quads
+    std::int32_t ownQuads = 0;   // quads in blocks of their own, past the spare block
 
     PolyFace() = default;
     // Releases the quads, the spare block, faceTable, edgeTable, pointTable

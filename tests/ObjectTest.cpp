@@ -46,7 +46,7 @@ void FillTables(PolyFace& object, bool withQuad) {
         object.faceTable[i]->quad = nullptr;
     }
     if (withQuad) {
-        object.faceTable[0]->quad = static_cast<Quad*>(AllocateBlock(sizeof(Quad)));
+        object.faceTable[0]->quad = object.NewQuad();
         ASSERT_NE(object.faceTable[0]->quad, nullptr);
     }
 }
