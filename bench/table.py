@@ -14,7 +14,8 @@ import sys
 from collections import defaultdict
 
 STAGES = ["load", "topology", "alignment", "direction", "merge", "write", "whole"]
-SHAPES = ["sphere", "torus", "separate", "grid", "fans"]
+SHAPES = ["sphere", "torus", "separate", "grid", "fans", "sphere-scrambled", "torus-scrambled",
+          "grid-scrambled"]
 
 
 def main():
