@@ -72,9 +72,10 @@ class PolyFace : public Object {
     // other, or none when each has a block of its own.
     std::uint8_t* tables = nullptr;
     // The block of the loaded face array, which linking no longer needs once it
-    // has read it: kept as room for what later stages build (24 bytes a face:
-    // the direction step's faces by part, then the quads) instead of being
-    // released and asked for again. None before linking or without faces.
+    // has read it: kept, shortened to 16 bytes a face, as room for what later
+    // stages build (the direction step's faces by part, then the quads)
+    // instead of being released and asked for again. None before linking or
+    // without faces.
     std::uint8_t* spare = nullptr;
     std::uint32_t spareSize = 0;
     std::uint32_t spareUsed = 0; // bytes of it holding quads

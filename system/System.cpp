@@ -37,15 +37,16 @@ void* AllocateBlock(std::uint32_t size) {
     if (inUse > budget || size + BlockOverhead > budget - inUse) {
         return nullptr;
     }
-    void* block;
+    void* block = nullptr;
     if (size >= HugePage) {
         // A table of a large object starts on a huge-page boundary and asks
         // for huge pages over the whole ones it spans: the kernel then provides
         // and maps 2 MB per fault instead of 4 KB, and its last part, under
         // 2 MB, stays in small pages so that the process holds no more memory.
-        block = std::aligned_alloc(HugePage, size);
-        if (block != nullptr) {
+        if (::posix_memalign(&block, HugePage, size) == 0) {
             ::madvise(block, size / HugePage * HugePage, MADV_HUGEPAGE);
+        } else {
+            block = nullptr;
         }
     } else {
         block = std::malloc(size == 0 ? 1 : size);
