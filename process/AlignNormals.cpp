@@ -53,6 +53,7 @@ const char* PolyFace::AlignNormals() {
                     continue;
                 }
                 neighbour->mark = 1;
+                ReadAheadEdges(neighbour);
                 if (!stack.Push(neighbour)) {
                     return "Out of memory";
                 }

@@ -9,6 +9,15 @@
 
 namespace quadwise {
 
+// Asks the cache for the edges of a face that goes on the stack: the walk
+// reads them when it takes the face off again, and by then they have arrived
+// from wherever in the edge table they are.
+inline void ReadAheadEdges(const Face* face) {
+    __builtin_prefetch(face->e0);
+    __builtin_prefetch(face->e1);
+    __builtin_prefetch(face->e2);
+}
+
 // For each seed: startWalk() once after the seed is pushed, then
 // visit(face, stack) for every face popped; a visit pushes the neighbours to
 // go on with. The first error text of a visit, or "Out of memory" when the

@@ -71,7 +71,11 @@ const char* PolyFace::MergeFaces() {
             }
             face->mark = 1;
             for (Face* neighbour : neighbours) {
-                if (neighbour != nullptr && !stack.Push(neighbour)) {
+                if (neighbour == nullptr) {
+                    continue;
+                }
+                ReadAheadEdges(neighbour);
+                if (!stack.Push(neighbour)) {
                     return "Out of memory";
                 }
             }
