@@ -17,13 +17,8 @@ a=$1 b=$2 input=$3 runs=${4:-101}
 scratch=$(mktemp -d /tmp/quadwise-ab-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
-now() {
-    local t=${EPOCHREALTIME/./}
-    echo $((10#$t))
-}
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# now and median.
+source "$(dirname "$0")/timing.sh"
 # Microseconds for one conversion by $1.
 timed() {
     rm -f "$scratch/out.lwo"

@@ -38,15 +38,8 @@ fi
 scratch=$(mktemp -d /tmp/quadwise-compare-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
-# Microseconds since the epoch, without starting a process.
-now() {
-    local t=${EPOCHREALTIME/./}
-    echo $((10#$t))
-}
-
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# now and median.
+source "$(dirname "$0")/timing.sh"
 
 # Peak resident set size in KiB of converting $1, median of 9 runs.
 peak() {
