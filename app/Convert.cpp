@@ -41,6 +41,17 @@ int Convert(const char* inputName, const char* outputName, const char* surfacePr
         }
     }
     delete object;
+    // Only the root is converted: say what else the file holds, so that a
+    // partial conversion does not pass for a whole one.
+    const long others = long(loader.descriptionCount) - 1;
+    if (others > 0) {
+        PrintTo(stderr,
+                others == 1 ? "Warning: %ld other object in this file is not converted; "
+                              "quadwise-batch converts whole files\n"
+                            : "Warning: %ld other objects in this file are not converted; "
+                              "quadwise-batch converts whole files\n",
+                others);
+    }
     return status;
 }
 

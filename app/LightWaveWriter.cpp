@@ -1,6 +1,7 @@
 #include "app/LightWaveWriter.h"
 
 #include "lightwave/ChunkWriters.h"
+#include "process/Stages.h"
 #include "system/Console.h"
 
 namespace quadwise {
@@ -30,36 +31,10 @@ LightWaveWriter::LightWaveWriter(const char* outputName, PolyFace& object,
 }
 
 int LightWaveWriter::Process(PolyFace& object) {
-    Print("Initializing object '%s'\n", object.name);
-    if (const char* failure = object.BuildTopology()) {
+    if (const char* failure = RunStages(object)) {
         PutLine(failure);
         return 0;
     }
-    switch (object.Classify()) {
-    case ClosedVolume:
-        PutLine("Object is a closed volume");
-        break;
-    case OpenSurface:
-        PutLine("Object is an open surface");
-        break;
-    case Ambiguous:
-        // Spelling and grammar as users' scripts match them: keep them.
-        PutLine("Object is ambigous (an edge connect more than 2 faces !)");
-        break;
-    }
-    PutLine("Aligning normals...");
-    if (const char* failure = object.AlignNormals()) {
-        PutLine(failure);
-        return 0;
-    }
-    PutLine("Checking direction...");
-    object.OrientParts();
-    PutLine("Merging faces into quads...");
-    if (const char* failure = object.MergeFaces()) {
-        PutLine(failure);
-        return 0;
-    }
-    Print("\n");
     return 1;
 }
 

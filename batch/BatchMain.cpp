@@ -34,6 +34,7 @@ struct Options {
     double timeoutSeconds = 60;
     bool quiet = false;
     bool report = true;
+    bool asQuadwise = false;
     std::string json;
 };
 
@@ -95,6 +96,7 @@ int Run(const Options& options) {
         ConversionJob job;
         job.input = input.path;
         job.output = input.output;
+        job.asQuadwise = options.asQuadwise;
         if (options.report) {
             job.beforePicture = reportFolder + "/" + PictureName(objectNumber[i], "before");
             job.afterPicture = reportFolder + "/" + PictureName(objectNumber[i], "after");
@@ -170,7 +172,8 @@ int main(int argc, char** argv) {
     options.jobs = cores == 0 ? 1 : int(cores);
 
     CLI::App app{"Converts a library of Imagine TDDD objects into LightWave LWOB objects with "
-                 "the converter of Quadwise, several at once, and reports on every object.",
+                 "the converter of Quadwise, several at once, and reports on every object. "
+                 "Each file is converted whole: every object of its hierarchy, in its colours.",
                  "quadwise-batch"};
     app.add_option("INPUT", options.inputs,
                    "Files and folders to convert; folders are walked recursively and every "
@@ -190,6 +193,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.001, 86400.0))
         ->type_name("SECONDS")
         ->capture_default_str();
+    app.add_flag("--as-quadwise", options.asQuadwise,
+                 "Convert each file exactly as Quadwise does: only its root object, in one "
+                 "surface, with Quadwise's bytes and console text; the report says what is "
+                 "left out");
     app.add_flag("-q,--quiet", options.quiet, "Print only the summary");
     app.add_flag("--report,!--no-report", options.report,
                  "Write OUTDIR/report/index.html with pictures of every object (default: on)");

@@ -41,23 +41,49 @@ std::vector<std::string> ErrorLines(const std::string& standardError) {
     return lines;
 }
 
+// A file of several objects takes the class of its least sound one, and the
+// quads and ambiguous pairs of them all.
 void ReadStageMessages(FileReport& report) {
+    int worst = -1;
+    static const char* const classes[] = {"closed volume", "open surface", "ambiguous"};
     for (const std::string& line : Lines(report.standardOutput)) {
         // The converter's texts, spelling included.
         if (line == "Object is a closed volume") {
-            report.classification = "closed volume";
+            worst = std::max(worst, 0);
         } else if (line == "Object is an open surface") {
-            report.classification = "open surface";
+            worst = std::max(worst, 1);
         } else if (line.rfind("Object is ambigous", 0) == 0) {
-            report.classification = "ambiguous";
+            worst = 2;
         }
         long merged = 0, ambiguous = 0;
         if (std::sscanf(line.c_str(), "Merged %ld faces,%ld were ambigous", &merged, &ambiguous) ==
             2) {
-            report.quadsMerged = merged;
-            report.ambiguousPairs = ambiguous;
+            report.quadsMerged = std::max<std::int64_t>(report.quadsMerged, 0) + merged;
+            report.ambiguousPairs = std::max<std::int64_t>(report.ambiguousPairs, 0) + ambiguous;
         }
     }
+    if (worst >= 0) {
+        report.classification = classes[worst];
+    }
+}
+
+std::string Plural(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What Quadwise's conversion of the file leaves out.
+std::string LeftOut(const ConversionResult& result) {
+    std::vector<std::string> parts;
+    if (result.objects > 1) {
+        parts.push_back(Plural(result.objects - 1, "other object", "other objects"));
+    }
+    if (result.coloursLeftOut > 0) {
+        parts.push_back(Plural(result.coloursLeftOut, "colour", "colours"));
+    }
+    if (parts.empty()) {
+        return "";
+    }
+    return (parts.size() == 2 ? parts[0] + " and " + parts[1] : parts[0]) + " not converted";
 }
 
 void Fail(FileReport& report, const std::string& reason, const std::string& detail) {
@@ -179,6 +205,10 @@ FileReport DescribeConversion(const BatchInput& input, const ConversionResult& r
     report.facesIn = result.facesIn;
     report.pointsOut = result.pointsOut;
     report.polygonsOut = result.polygonsOut;
+    report.objects = result.objects;
+    report.objectsOut = result.objectsOut;
+    report.surfacesOut = result.surfacesOut;
+    report.leftOut = LeftOut(result);
     report.beforePicture = result.beforeDrawn ? beforePicture : "";
     report.afterPicture = result.afterDrawn ? afterPicture : "";
     ReadStageMessages(report);
@@ -223,8 +253,10 @@ FileReport DescribeConversion(const BatchInput& input, const ConversionResult& r
                        : "load error",
              error);
     } else {
-        // A stage stopped; its text is the last line it printed.
-        Fail(report, lastLine == "Out of memory" ? "out of memory" : "stage stopped", lastLine);
+        // A stage stopped; its text is the last line it printed, naming the
+        // object when the file has several.
+        Fail(report, lastLine.rfind("Out of memory", 0) == 0 ? "out of memory" : "stage stopped",
+             lastLine);
     }
     return report;
 }
@@ -243,6 +275,9 @@ BatchSummary Summarise(const std::vector<FileReport>& files, double seconds,
             summary.ambiguous += file.classification == "ambiguous";
             summary.quadsMerged += std::max<std::int64_t>(file.quadsMerged, 0);
             summary.ambiguousPairs += std::max<std::int64_t>(file.ambiguousPairs, 0);
+            summary.objectsOut += std::max<std::int64_t>(file.objectsOut, 0);
+            summary.surfacesOut += std::max<std::int64_t>(file.surfacesOut, 0);
+            summary.withLeftOut += !file.leftOut.empty();
             break;
         case FileStatus::Failed:
             ++summary.failed;
@@ -280,6 +315,11 @@ void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
     row("closed volumes", std::to_string(summary.closed));
     row("open surfaces", std::to_string(summary.open));
     row("ambiguous objects", std::to_string(summary.ambiguous));
+    row("objects written", std::to_string(summary.objectsOut));
+    row("surfaces written", std::to_string(summary.surfacesOut));
+    if (summary.withLeftOut > 0) {
+        row("with parts left out", std::to_string(summary.withLeftOut));
+    }
     row("quads merged", std::to_string(summary.quadsMerged));
     row("ambiguous pairs", std::to_string(summary.ambiguousPairs));
     std::ostringstream time, rate;
@@ -336,13 +376,19 @@ img { display: block; background: #dce6f2; }
 )";
     html << "<p>" << summary.converted << " converted, " << summary.failed << " failed, "
          << summary.skipped << " skipped; " << summary.closed << " closed volumes, " << summary.open
-         << " open surfaces, " << summary.ambiguous << " ambiguous; " << summary.quadsMerged
-         << " quads merged, " << summary.ambiguousPairs << " ambiguous pairs.</p>\n";
+         << " open surfaces, " << summary.ambiguous << " ambiguous; " << summary.objectsOut
+         << " objects and " << summary.surfacesOut << " surfaces written";
+    if (summary.withLeftOut > 0) {
+        html << ", " << summary.withLeftOut << " files with objects or colours left out";
+    }
+    html << "; " << summary.quadsMerged << " quads merged, " << summary.ambiguousPairs
+         << " ambiguous pairs.</p>\n";
     html << "<p class=\"legend\"><span style=\"background:#f0f0f0\"></span> face seen from its "
             "front &nbsp; <span style=\"background:#f04824\"></span> face seen from its back "
             "(flipped)</p>\n";
     html << "<table>\n<tr><th>object</th><th>status</th><th>class</th><th>points in / "
-            "out</th><th>polygons in / out</th><th>quads merged</th><th>before</th>"
+            "out</th><th>polygons in / out</th><th>objects / surfaces written</th><th>quads "
+            "merged</th><th>before</th>"
             "<th>after</th><th>messages</th></tr>\n";
     for (const FileReport& file : files) {
         if (file.status == FileStatus::Skipped) {
@@ -357,8 +403,9 @@ img { display: block; background: #dce6f2; }
         html << "</td><td>" << Escape(file.classification) << "</td><td class=\"number\">"
              << Count(file.pointsIn) << " / " << Count(file.pointsOut)
              << "</td><td class=\"number\">" << Count(file.facesIn) << " / "
-             << Count(file.polygonsOut) << "</td><td class=\"number\">" << Count(file.quadsMerged)
-             << "</td>";
+             << Count(file.polygonsOut) << "</td><td class=\"number\">" << Count(file.objectsOut)
+             << " / " << Count(file.surfacesOut) << "</td><td class=\"number\">"
+             << Count(file.quadsMerged) << "</td>";
         for (const std::string& picture : {file.beforePicture, file.afterPicture}) {
             html << "<td>";
             if (!picture.empty()) {
@@ -369,6 +416,9 @@ img { display: block; background: #dce6f2; }
             html << "</td>";
         }
         std::string messages = Messages(file);
+        if (!file.leftOut.empty()) {
+            messages = file.leftOut + "\n" + messages;
+        }
         if (file.status == FileStatus::Failed && messages.find(file.detail) == std::string::npos) {
             messages += file.detail + "\n";
         }
@@ -405,6 +455,11 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
             entry["polygonsOut"] = Number(file.polygonsOut);
             entry["quadsMerged"] = Number(file.quadsMerged);
             entry["ambiguousPairs"] = Number(file.ambiguousPairs);
+            entry["objects"] = Number(file.objects);
+            entry["objectsOut"] = Number(file.objectsOut);
+            entry["surfacesOut"] = Number(file.surfacesOut);
+            entry["leftOut"] =
+                file.leftOut.empty() ? nlohmann::json(nullptr) : nlohmann::json(file.leftOut);
             entry["messages"] = Utf8(Messages(file));
             // The converter's console text exactly as Quadwise prints it.
             entry["standardOutput"] = Utf8(file.standardOutput);
@@ -421,11 +476,19 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
         warnings.push_back(Utf8(warning));
     }
     results["summary"] = {
-        {"converted", summary.converted},     {"failed", summary.failed},
-        {"skipped", summary.skipped},         {"closedVolumes", summary.closed},
-        {"openSurfaces", summary.open},       {"ambiguousObjects", summary.ambiguous},
-        {"quadsMerged", summary.quadsMerged}, {"ambiguousPairs", summary.ambiguousPairs},
-        {"seconds", summary.seconds},         {"warnings", warnings},
+        {"converted", summary.converted},
+        {"failed", summary.failed},
+        {"skipped", summary.skipped},
+        {"closedVolumes", summary.closed},
+        {"openSurfaces", summary.open},
+        {"ambiguousObjects", summary.ambiguous},
+        {"quadsMerged", summary.quadsMerged},
+        {"ambiguousPairs", summary.ambiguousPairs},
+        {"objectsOut", summary.objectsOut},
+        {"surfacesOut", summary.surfacesOut},
+        {"withLeftOut", summary.withLeftOut},
+        {"seconds", summary.seconds},
+        {"warnings", warnings},
     };
     std::ofstream out(path, std::ios::binary);
     out << results.dump(2) << "\n";

@@ -1,6 +1,6 @@
 // What a batch found for each file and for the whole library: the outcome of
-// every conversion read from the converter's own console text and exit
-// status, the summary table, the HTML report and the JSON results.
+// every conversion read from the converter's own console text, exit status and
+// counts, the summary table, the HTML report and the JSON results.
 #pragma once
 
 #include "batch/Inputs.h"
@@ -30,6 +30,12 @@ struct FileReport {
     std::int64_t polygonsOut = -1;
     std::int64_t quadsMerged = -1;
     std::int64_t ambiguousPairs = -1;
+    std::int64_t objects = -1;    // object descriptions in the file
+    std::int64_t objectsOut = -1; // those with faces, written
+    std::int64_t surfacesOut = -1;
+    // As Quadwise converts: what the output lacks, e.g. "4 other objects and
+    // 2 colours not converted"; empty when nothing is left out.
+    std::string leftOut;
     std::string standardOutput; // the converter's console text
     std::string standardError;
     std::string beforePicture; // below the report folder; empty when none was drawn
@@ -53,6 +59,9 @@ struct BatchSummary {
     std::size_t ambiguous = 0;
     std::int64_t quadsMerged = 0;
     std::int64_t ambiguousPairs = 0;
+    std::int64_t objectsOut = 0;
+    std::int64_t surfacesOut = 0;
+    std::size_t withLeftOut = 0; // files converted with objects or colours left out
     double seconds = 0;
     std::vector<std::string> warnings; // from walking the inputs
 };

@@ -4,11 +4,14 @@
 #include "batch/Worker.h"
 
 #include "app/Convert.h"
+#include "convert/ConvertFile.h"
 #include "imagine/ImagineLoader.h"
 #include "lightwave/LwobReader.h"
+#include "lightwave/SceneWriter.h"
 #include "mesh/PolyFace.h"
 #include "preview/PngWriter.h"
 #include "preview/Rasteriser.h"
+#include "system/Console.h"
 #include "system/System.h"
 
 #include <cerrno>
@@ -111,8 +114,120 @@ bool DrawAfter(const LwobObject& written, const std::string& path) {
     return WritePng(RenderPreview(mesh, PictureWidth, PictureHeight), path, error);
 }
 
-// The worker: the whole conversion as Quadwise runs it, then what the report
-// needs, written as "key value" lines to resultPath. Never returns.
+// The triangles of every object as loaded, and the polygons as written.
+PreviewMesh LoadedMesh(const Scene& scene) {
+    PreviewMesh mesh;
+    for (const SceneObject& object : scene.objects) {
+        const auto base = std::uint32_t(mesh.points.size());
+        mesh.points.insert(mesh.points.end(), object.points.begin(), object.points.end());
+        for (const auto& triangle : object.loadedTriangles) {
+            mesh.polygons.push_back({base + triangle[0], base + triangle[1], base + triangle[2]});
+        }
+    }
+    return mesh;
+}
+
+PreviewMesh WrittenMesh(const Scene& scene) {
+    PreviewMesh mesh;
+    for (const SceneObject& object : scene.objects) {
+        const auto base = std::uint32_t(mesh.points.size());
+        mesh.points.insert(mesh.points.end(), object.points.begin(), object.points.end());
+        for (const ScenePolygon& polygon : object.polygons) {
+            std::vector<std::uint32_t> corners;
+            for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
+                corners.push_back(base + polygon.corners[k]);
+            }
+            mesh.polygons.push_back(std::move(corners));
+        }
+    }
+    return mesh;
+}
+
+bool Draw(const PreviewMesh& mesh, const std::string& path) {
+    std::string error;
+    return WritePng(RenderPreview(mesh, PictureWidth, PictureHeight), path, error);
+}
+
+// The whole file in one conversion: counts and pictures come from the
+// converted objects in memory. Returns the exit status.
+int ConvertWholeFile(const ConversionJob& job, const std::string& temporary,
+                     std::ostringstream& result) {
+    const FileConversion conversion = ConvertFile(job.input.c_str(), nullptr);
+    if (conversion.failure == ConvertFailure::Load) {
+        PrintTo(stderr, "Error: %s\n", conversion.error.c_str());
+        return ExitFailed;
+    }
+    const Scene& scene = conversion.scene;
+    std::int64_t pointsIn = 0, facesIn = 0, pointsOut = 0, polygonsOut = 0, objectsOut = 0;
+    for (const SceneObject& object : scene.objects) {
+        pointsIn += object.pointsIn;
+        facesIn += object.facesIn;
+        if (object.converted) {
+            pointsOut += std::int64_t(object.points.size());
+            polygonsOut += std::int64_t(object.polygons.size());
+            ++objectsOut;
+        }
+    }
+    result << "pointsIn " << pointsIn << "\nfacesIn " << facesIn << "\nobjects "
+           << scene.objects.size() << "\n";
+    if (!job.beforePicture.empty() && Draw(LoadedMesh(scene), job.beforePicture)) {
+        result << "beforeDrawn 1\n";
+    }
+    if (conversion.failure != ConvertFailure::None) {
+        return ExitFailed;
+    }
+    std::string error;
+    if (!WriteLwobScene(scene, temporary.c_str(), error)) {
+        PrintTo(stderr, "Error: %s\n", error.c_str());
+        return ExitFailed;
+    }
+    result << "pointsOut " << pointsOut << "\npolygonsOut " << polygonsOut << "\nobjectsOut "
+           << objectsOut << "\nsurfacesOut " << scene.surfaces.size() << "\n";
+    if (!job.afterPicture.empty() && Draw(WrittenMesh(scene), job.afterPicture)) {
+        result << "afterDrawn 1\n";
+    }
+    return ExitWritten;
+}
+
+// Quadwise's own conversion, then what the report needs from a second load:
+// the root as loaded and what else the file holds. Returns the exit status.
+int ConvertAsQuadwise(const ConversionJob& job, const std::string& temporary,
+                      std::ostringstream& result, int nothing) {
+    const char* arguments[] = {"Quadwise", job.input.c_str(), temporary.c_str(), nullptr};
+    const int status = RunCommandLine(3, arguments);
+    std::fflush(nullptr);
+    // The second load must not add to the console text.
+    ::dup2(nothing, 1);
+    ::dup2(nothing, 2);
+
+    ImagineLoader loader;
+    loader.createObject = CreatePolyFace;
+    List topLevel;
+    if (loader.LoadEvery(job.input.c_str(), topLevel) && !topLevel.IsEmpty()) {
+        const FileContents contents = DescribeObjects(topLevel);
+        result << "objects " << contents.descriptions << "\ncoloursLeftOut "
+               << contents.coloursGiven << "\n";
+        // Quadwise converts the last top-level object.
+        auto* object = static_cast<PolyFace*>(static_cast<Node*>(topLevel.endSentinel.prev));
+        result << "pointsIn " << object->points.count << "\nfacesIn " << object->faces.count
+               << "\n";
+        if (!job.beforePicture.empty() && DrawBefore(*object, job.beforePicture)) {
+            result << "beforeDrawn 1\n";
+        }
+    }
+    LwobObject written;
+    if (status == ExitWritten && ReadLwobFile(temporary, written).empty()) {
+        result << "pointsOut " << written.points.size() << "\npolygonsOut "
+               << written.polygons.size() << "\nobjectsOut 1\nsurfacesOut 1\n";
+        if (!job.afterPicture.empty() && DrawAfter(written, job.afterPicture)) {
+            result << "afterDrawn 1\n";
+        }
+    }
+    return status;
+}
+
+// The worker: one conversion, then what the report needs, written as
+// "key value" lines to the capture's result file. Never returns.
 [[noreturn]] void RunWorker(const ConversionJob& job, const std::string& temporary,
                             const std::string& capture) {
     sigset_t none;
@@ -130,33 +245,10 @@ bool DrawAfter(const LwobObject& written, const std::string& path) {
     }
     InjectFault(job.input);
 
-    const char* arguments[] = {"Quadwise", job.input.c_str(), temporary.c_str(), nullptr};
     StartUp();
-    const int status = RunCommandLine(3, arguments);
-    std::fflush(nullptr);
-    // A second load for the counts and the picture must not add to the console text.
-    ::dup2(nothing, 1);
-    ::dup2(nothing, 2);
-
     std::ostringstream result;
-    ImagineLoader loader;
-    loader.createObject = CreatePolyFace;
-    if (PolyFace* object = static_cast<PolyFace*>(loader.Load(job.input.c_str()))) {
-        result << "pointsIn " << object->points.count << "\nfacesIn " << object->faces.count
-               << "\n";
-        if (!job.beforePicture.empty() && DrawBefore(*object, job.beforePicture)) {
-            result << "beforeDrawn 1\n";
-        }
-        delete object;
-    }
-    LwobObject written;
-    if (status == ExitWritten && ReadLwobFile(temporary, written).empty()) {
-        result << "pointsOut " << written.points.size() << "\npolygonsOut "
-               << written.polygons.size() << "\n";
-        if (!job.afterPicture.empty() && DrawAfter(written, job.afterPicture)) {
-            result << "afterDrawn 1\n";
-        }
-    }
+    const int status = job.asQuadwise ? ConvertAsQuadwise(job, temporary, result, nothing)
+                                      : ConvertWholeFile(job, temporary, result);
     std::ofstream(capture + ".result") << result.str();
     std::fflush(nullptr);
     ::_exit(status);
@@ -218,6 +310,14 @@ ConversionResult Collect(const ConversionJob& job, const Running& worker, int st
             result.beforeDrawn = value != 0;
         } else if (key == "afterDrawn") {
             result.afterDrawn = value != 0;
+        } else if (key == "objects") {
+            result.objects = value;
+        } else if (key == "objectsOut") {
+            result.objectsOut = value;
+        } else if (key == "surfacesOut") {
+            result.surfacesOut = value;
+        } else if (key == "coloursLeftOut") {
+            result.coloursLeftOut = value;
         }
     }
     const bool complete = !worker.timedOut && result.exitStatus == ExitWritten;
@@ -227,7 +327,7 @@ ConversionResult Collect(const ConversionJob& job, const Running& worker, int st
                                 "': " + std::strerror(errno) + "\n";
     }
     if (!complete) {
-        result.pointsOut = result.polygonsOut = -1;
+        result.pointsOut = result.polygonsOut = result.objectsOut = result.surfacesOut = -1;
         result.afterDrawn = false;
     }
     RemoveLeftovers(job, worker);

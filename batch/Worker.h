@@ -1,8 +1,9 @@
-// Runs conversions in worker processes, several at once. Each object is
-// converted by the converter's own entry point in a child process of its own,
-// so a crash, a runaway or a hang ends one conversion, not the batch; the
-// output is written under a temporary name and renamed into place by the
-// parent only when the conversion wrote a complete file.
+// Runs conversions in worker processes, several at once. Each file is
+// converted whole (every object, in its colours) or, as Quadwise converts it,
+// by the converter's own entry point, in a child process of its own, so a
+// crash, a runaway or a hang ends one conversion, not the batch; the output is
+// written under a temporary name and renamed into place by the parent only
+// when the conversion wrote a complete file.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ struct ConversionJob {
     std::string output;        // the final name; written as temporaryOutput first
     std::string beforePicture; // PNG paths; empty: no pictures
     std::string afterPicture;
+    // Exactly as Quadwise converts the file: the root object in one surface.
+    bool asQuadwise = false;
 };
 
 struct ConversionResult {
@@ -33,6 +36,12 @@ struct ConversionResult {
     std::int64_t polygonsOut = -1;
     bool beforeDrawn = false;
     bool afterDrawn = false;
+    // -1 where unknown: descriptions in the file and those written, surfaces
+    // written, and, as Quadwise converts, the distinct colours it drops.
+    std::int64_t objects = -1;
+    std::int64_t objectsOut = -1;
+    std::int64_t surfacesOut = -1;
+    std::int64_t coloursLeftOut = -1;
 };
 
 struct WorkerOptions {

@@ -202,6 +202,8 @@ void ReadFaces(ImagineLoader& loader, Object& object, CountWidth width) {
     const char* chunkName = ChunkName("FACE", "FAC2", width);
     std::int32_t count = ReadTableCount(loader, chunkName, width, "faces");
     if (count > 0) {
+        // New faces have no colour lists yet.
+        object.faceLists = 0;
         if (!object.faces.SetSize(count)) {
             loader.SetError("Not enough memory for faces");
         } else {
@@ -270,6 +272,42 @@ void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list, Cou
                 break;
             }
         }
+        // Words read past the end of the file are not the file's colours.
+        static const std::uint8_t bits[3] = {FaceColour, FaceReflect, FaceTransmit};
+        if (!loader.AtEnd()) {
+            object.faceLists |= bits[int(list)];
+        }
+    }
+    loader.FinishChunk();
+}
+
+void ReadObjectColour(ImagineLoader& loader, Object& object, ColourList which) {
+    // Four bytes: 0, red, green, blue. A shorter body, or one the file cuts
+    // short, leaves the object's value as it was.
+    std::uint8_t body[4];
+    if (loader.declaredSize >= 4 && loader.ReadBytes(body, 4) == 4) {
+        const std::uint32_t word =
+            (std::uint32_t(body[1]) << 16) | (std::uint32_t(body[2]) << 8) | std::uint32_t(body[3]);
+        switch (which) {
+        case ColourList::Colour:
+            object.colour = word;
+            break;
+        case ColourList::Reflect:
+            object.reflect = word;
+            break;
+        case ColourList::Transmit:
+            object.transmit = word;
+            break;
+        }
+    }
+    loader.FinishChunk();
+}
+
+void ReadProperties(ImagineLoader& loader, Object& object) {
+    // Dither, hardness, roughness, shininess, index, quickdraw, phong, genlock.
+    std::uint8_t body[8];
+    if (loader.declaredSize >= 8 && loader.ReadBytes(body, 8) == 8) {
+        object.smooth = body[6] != 0;
     }
     loader.FinishChunk();
 }

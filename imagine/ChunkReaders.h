@@ -30,5 +30,9 @@ void ReadFaces(ImagineLoader& loader, Object& object, CountWidth width);
 enum class ColourList { Colour, Reflect, Transmit };
 // A list is applied only when its count equals the faces the object has now.
 void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list, CountWidth width);
+// "COLR", "REFL", "TRAN": the object's own colour, reflection or transmission.
+void ReadObjectColour(ImagineLoader& loader, Object& object, ColourList which);
+// "PRP1": the object's properties, of which phong shading is kept.
+void ReadProperties(ImagineLoader& loader, Object& object);
 
 } // namespace quadwise

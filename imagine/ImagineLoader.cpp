@@ -33,17 +33,32 @@ Object* ImagineLoader::Load(const char* fileName) {
         LeaveChunk();
     }
     Close();
-    ReleaseReplacedRoots();
+    if (!keepEveryTopLevel) {
+        ReleaseReplacedRoots();
+    }
     if (error == nullptr && root != nullptr) {
         CheckIndices(*root);
     }
     if (error != nullptr) {
+        ReleaseReplacedRoots();
         delete root;
         root = nullptr;
     }
     Object* result = root;
     root = nullptr;
     return result;
+}
+
+bool ImagineLoader::LoadEvery(const char* fileName, List& topLevel) {
+    keepEveryTopLevel = true;
+    Object* last = Load(fileName);
+    keepEveryTopLevel = false;
+    if (last == nullptr) {
+        return error == nullptr;
+    }
+    replacedRoots.Append(last);
+    topLevel.SpliceAfter(topLevel.endSentinel.prev, replacedRoots);
+    return true;
 }
 
 void ImagineLoader::ReadObject(Object* parent) {
@@ -93,6 +108,7 @@ Object* ImagineLoader::ReadDescription(Object* parent) {
         SetError("Out of memory");
         return nullptr;
     }
+    ++descriptionCount;
     if (parent != nullptr) {
         AddChild(parent, object);
     }
@@ -145,6 +161,18 @@ Object* ImagineLoader::ReadDescription(Object* parent) {
         case FourCC("TLS2"):
             ReadFaceColours(*this, *object, ColourList::Transmit, CountWidth::Bits32);
             break;
+        case FourCC("COLR"):
+            ReadObjectColour(*this, *object, ColourList::Colour);
+            break;
+        case FourCC("REFL"):
+            ReadObjectColour(*this, *object, ColourList::Reflect);
+            break;
+        case FourCC("TRAN"):
+            ReadObjectColour(*this, *object, ColourList::Transmit);
+            break;
+        case FourCC("PRP1"):
+            ReadProperties(*this, *object);
+            break;
         default:
             break; // SHAP, SIZE, BBOX and the rest are not converted
         }
@@ -190,7 +218,38 @@ bool ImagineLoader::FileEndsInside(const char* chunkName) {
     return true;
 }
 
-void ImagineLoader::CheckIndices(const Object& object) {
+void ImagineLoader::CheckIndices(const Object& root) {
+    // Every description is checked when every one is converted; the walk
+    // keeps its own stack, since descriptions nest as deep as a file likes.
+    CheckObjectIndices(root);
+    if (!keepEveryTopLevel) {
+        return;
+    }
+    List* lists[2] = {&replacedRoots, const_cast<List*>(&root.children)};
+    ValueStack<Link*> pending;
+    for (List* list : lists) {
+        if (!list->IsEmpty() && !pending.Push(list->First())) {
+            SetError("Out of memory");
+            pending.Release();
+            return;
+        }
+    }
+    while (error == nullptr && !pending.IsEmpty()) {
+        Link* link = pending.Pop();
+        if (link->next == nullptr) {
+            continue;
+        }
+        const Object& object = *static_cast<Object*>(static_cast<Node*>(link));
+        CheckObjectIndices(object);
+        if (!pending.Push(link->next) ||
+            (!object.children.IsEmpty() && !pending.Push(object.children.First()))) {
+            SetError("Out of memory");
+        }
+    }
+    pending.Release();
+}
+
+void ImagineLoader::CheckObjectIndices(const Object& object) {
     for (std::int32_t i = 0; i < object.edges.count; ++i) {
         const IndexedEdge* edge = object.edges[i];
         if (edge->point0 < 0 || edge->point0 >= object.points.count || edge->point1 < 0 ||

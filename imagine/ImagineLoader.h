@@ -27,9 +27,18 @@ class ImagineLoader : public IffStream {
     ImagineLoader() = default;
     ~ImagineLoader();
 
+    // Descriptions read by Load, the root's and every other.
+    std::int32_t descriptionCount = 0;
+
     // The root object, which then belongs to the caller; or none, with the reason
     // in error (none for a well-formed file that holds no object description).
+    // A file with several top-level objects loads to the last of them.
     Object* Load(const char* fileName);
+    // As Load, keeping every top-level object: they are appended to topLevel
+    // in file order, each with its children, and belong to the caller. False
+    // with the reason in error; true with nothing appended for a well-formed
+    // file without object descriptions.
+    bool LoadEvery(const char* fileName, List& topLevel);
     // Reads the body of an "OBJ " chunk that has just been entered.
     void ReadObject(Object* parent);
     // Creates an object under parent and reads a "DESC" body into it.
@@ -50,12 +59,15 @@ class ImagineLoader : public IffStream {
     // Top-level objects replaced as root. They stay alive until Load ends,
     // since parentStack may still name them.
     List replacedRoots;
+    bool keepEveryTopLevel = false; // LoadEvery's mode: replaced roots are kept
 
     // Walks one container level while no error is recorded and bytes are left.
     bool MoreChunks() const;
     void ReleaseReplacedRoots();
-    // The converted object's indices must lie within their tables.
-    void CheckIndices(const Object& object);
+    // The converted objects' indices must lie within their tables: the root's,
+    // and under LoadEvery those of every description.
+    void CheckIndices(const Object& root);
+    void CheckObjectIndices(const Object& object);
 };
 
 } // namespace quadwise

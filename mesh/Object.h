@@ -36,6 +36,11 @@ struct IndexedFace {
 
 constexpr int ObjectNameSize = 32;
 
+// Bits of Object::faceLists.
+constexpr std::uint8_t FaceColour = 1;
+constexpr std::uint8_t FaceReflect = 2;
+constexpr std::uint8_t FaceTransmit = 4;
+
 class Object : public Tree {
   public:
     Axis axis;
@@ -43,6 +48,17 @@ class Object : public Tree {
     RecordArray<Vector> points;
     RecordArray<IndexedEdge> edges;
     RecordArray<IndexedFace> faces;
+    // The object's own look, which a face takes where no list gives its own:
+    // colour, reflection and transmission as 0x00RRGGBB ("COLR", "REFL",
+    // "TRAN"; white, black and black when absent) and phong shading ("PRP1";
+    // on when absent). The converter of Quadwise itself writes none of it.
+    std::uint32_t colour = 0xFFFFFF;
+    std::uint32_t reflect = 0;
+    std::uint32_t transmit = 0;
+    bool smooth = true;
+    // FaceColour, FaceReflect and FaceTransmit for the lists that were applied
+    // to the faces the object holds now.
+    std::uint8_t faceLists = 0;
 
     // An empty object named "Default"; with a parent, appended to its children.
     explicit Object(Tree* parent = nullptr);

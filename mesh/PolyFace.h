@@ -80,6 +80,10 @@ class PolyFace : public Object {
     std::uint32_t spareSize = 0;
     std::uint32_t spareUsed = 0; // bytes of it holding quads
     std::int32_t ownQuads = 0;   // quads in blocks of their own, past the spare block
+    // The surface of every face by its position in the file, borrowed from
+    // the caller; none when all faces share one surface. Only faces of one
+    // surface are joined into a quad.
+    const std::int32_t* faceSurfaces = nullptr;
 
     PolyFace() = default;
     // Releases the quads, the spare block, faceTable, edgeTable, pointTable

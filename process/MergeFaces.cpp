@@ -35,6 +35,13 @@ bool Join(PolyFace& object, Face* face, int side, Face* neighbour) {
     return true;
 }
 
+// Faces that are not marked have not been absorbed: their index is still
+// their position in the file.
+bool SameSurface(const PolyFace& object, const Face* face, const Face* neighbour) {
+    return object.faceSurfaces == nullptr ||
+           object.faceSurfaces[face->index] == object.faceSurfaces[neighbour->index];
+}
+
 } // namespace
 
 const char* PolyFace::MergeFaces() {
@@ -51,7 +58,8 @@ const char* PolyFace::MergeFaces() {
             for (int side = 0; side < 3; ++side) {
                 Face* neighbour = neighbours[side];
                 float agreement = 0.0f;
-                if (neighbour != nullptr && face->mark == 0 && neighbour->mark == 0) {
+                if (neighbour != nullptr && face->mark == 0 && neighbour->mark == 0 &&
+                    SameSurface(*this, face, neighbour)) {
                     agreement = Dot(face->normal, neighbour->normal);
                 }
                 if (double(agreement) >= CoplanarAgreement) {

@@ -446,8 +446,9 @@ TEST(EndToEnd, AmbiguousObjectRunsEveryStage) {
 }
 
 // DESC Root, DESC Child, TOBJ, TOBJ: the cube below the root is loaded and
-// dropped, and only the root's one triangle is converted and written.
-TEST(EndToEnd, OnlyTheRootObjectIsWritten) {
+// dropped, only the root's one triangle is converted and written, and the
+// user is told so.
+TEST(EndToEnd, OnlyTheRootObjectIsWrittenWithAWarning) {
     TdddObject root;
     root.name = "Root";
     root.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -469,7 +470,9 @@ TEST(EndToEnd, OnlyTheRootObjectIsWritten) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput,
               CompleteRunOutput("Root", OpenSurface, 1, "Merged 0 faces,0 were ambigous"));
-    EXPECT_EQ(AfterBanner(run.standardError), "");
+    EXPECT_EQ(AfterBanner(run.standardError),
+              "Warning: 1 other object in this file is not converted; quadwise-batch converts "
+              "whole files\n");
     const Bytes points = {
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // 0, 0, 0
         0x3F, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // 1, 0, 0

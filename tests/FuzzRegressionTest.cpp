@@ -334,12 +334,20 @@ TEST_P(FuzzRegression, ConvertsOrFailsCleanly) {
     const Bytes bytes = testsupport::ReadFileBytes(output);
     if (status == ExitWritten) {
         ASSERT_TRUE(written);
-        EXPECT_EQ(errors, "");
         ImagineLoader loader;
         loader.createObject = CreatePolyFace;
         Object* source = loader.Load(file.c_str());
         ASSERT_NE(source, nullptr) << "converted, but a second load fails: "
                                    << (loader.error != nullptr ? loader.error : "no object");
+        // Nothing on standard error but the word on the objects left out.
+        const long others = long(loader.descriptionCount) - 1;
+        EXPECT_EQ(errors,
+                  others == 0
+                      ? std::string()
+                      : "Warning: " + std::to_string(others) +
+                            (others == 1 ? " other object in this file is not converted"
+                                         : " other objects in this file are not converted") +
+                            "; quadwise-batch converts whole files\n");
         EXPECT_EQ(CheckLwobAgainstSource(bytes.data(), bytes.size(), *source), "");
         delete source;
         const Bytes inputBytes = testsupport::ReadFileBytes(file);

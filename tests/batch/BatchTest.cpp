@@ -112,7 +112,7 @@ struct Library {
     std::string out = scratch.Join("converted");
 };
 
-TEST(Batch, ConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
+TEST(Batch, AsQuadwiseConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
     Library library;
     const std::string& lib = library.root;
     TdddObject wide = Cube(1.0);
@@ -130,7 +130,8 @@ TEST(Batch, ConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
     ASSERT_EQ(::symlink("..", (lib + "/a/b/loop").c_str()), 0);
     const std::string json = library.scratch.Join("results.json");
 
-    const ProgramRun run = RunProgram(Batch, {"-j", "2", lib, "-o", library.out, "--json", json});
+    const ProgramRun run =
+        RunProgram(Batch, {"--as-quadwise", "-j", "2", lib, "-o", library.out, "--json", json});
     EXPECT_EQ(run.exitStatus, 1) << run.standardError;
 
     // The summary on standard output.

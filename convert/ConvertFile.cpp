@@ -1,0 +1,235 @@
+// Each description is converted on its own, as Quadwise converts the root: the
+// same stages, the same messages, the same points and polygons. What is added
+// is the file around them: the order and nesting of the descriptions, and the
+// look of every face, which decides its surface and keeps faces of different
+// looks out of one quad.
+#include "convert/ConvertFile.h"
+
+#include "imagine/ImagineLoader.h"
+#include "process/Stages.h"
+#include "system/Console.h"
+
+#include <map>
+#include <tuple>
+#include <utility>
+
+namespace quadwise {
+
+namespace {
+
+// A face's look: colour, reflection and transmission, 0x00RRGGBB each.
+using Look = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+
+const Look DefaultLook{0xFFFFFF, 0, 0};
+
+// A face takes each value from the list that was applied, else the object's.
+Look FaceLook(const Object& object, const IndexedFace& face) {
+    return Look{(object.faceLists & FaceColour) != 0 ? face.colour : object.colour,
+                (object.faceLists & FaceReflect) != 0 ? face.reflect : object.reflect,
+                (object.faceLists & FaceTransmit) != 0 ? face.transmit : object.transmit};
+}
+
+struct Description {
+    PolyFace* object;
+    std::int32_t parent;
+};
+
+// Every description in file order, which is the order of a walk that takes a
+// parent before its children; the walk keeps its own stack, since files may
+// nest descriptions a hundred thousand deep.
+std::vector<Description> InFileOrder(const List& topLevel) {
+    std::vector<Description> order;
+    std::vector<std::pair<Link*, std::int32_t>> pending;
+    pending.push_back({topLevel.First(), -1});
+    while (!pending.empty()) {
+        auto [link, parent] = pending.back();
+        pending.pop_back();
+        if (link->next == nullptr) {
+            continue;
+        }
+        auto* object = static_cast<PolyFace*>(static_cast<Node*>(link));
+        const auto index = std::int32_t(order.size());
+        order.push_back({object, parent});
+        pending.push_back({link->next, parent});
+        pending.push_back({object->children.First(), index});
+    }
+    return order;
+}
+
+// Surfaces are shared by objects of one name and one look; an object's first
+// surface is named after it, its further ones " 2", " 3", and so on.
+class SurfaceTable {
+  public:
+    SurfaceTable(Scene& scene, const char* prefix) : scene(scene), prefix(prefix ? prefix : "") {}
+
+    std::uint32_t Find(const std::string& objectName, const Look& look, bool smooth,
+                       bool doubleSided) {
+        const Key key{objectName, look, smooth, doubleSided};
+        auto found = numbers.find(key);
+        if (found != numbers.end()) {
+            return found->second;
+        }
+        const std::int32_t ordinal = ++namesUsed[objectName];
+        std::string suffix = ordinal == 1 ? "" : " " + std::to_string(ordinal);
+        std::string name = prefix + objectName;
+        // LightWave reads names of at most 255 bytes: the suffix survives the cut.
+        constexpr std::size_t Limit = 255;
+        name.resize(std::min(name.size(), Limit - suffix.size()));
+        SceneSurface surface;
+        surface.name = name + suffix;
+        std::tie(surface.colour, surface.reflect, surface.transmit) = look;
+        surface.smooth = smooth;
+        surface.doubleSided = doubleSided;
+        const auto number = std::uint32_t(scene.surfaces.size());
+        scene.surfaces.push_back(surface);
+        numbers.emplace(key, number);
+        return number;
+    }
+
+  private:
+    using Key = std::tuple<std::string, Look, bool, bool>;
+    Scene& scene;
+    std::string prefix;
+    std::map<Key, std::uint32_t> numbers;
+    std::map<std::string, std::int32_t> namesUsed;
+};
+
+// The looks of the object's faces, numbered in order of first use; the
+// number of each face in faceLooks.
+std::vector<Look> NumberLooks(const Object& object, std::vector<std::int32_t>& faceLooks) {
+    std::vector<Look> looks;
+    std::map<Look, std::int32_t> numbers;
+    faceLooks.resize(std::size_t(object.faces.count));
+    for (std::int32_t i = 0; i < object.faces.count; ++i) {
+        const Look look = FaceLook(object, *object.faces[i]);
+        auto [at, added] = numbers.emplace(look, std::int32_t(looks.size()));
+        if (added) {
+            looks.push_back(look);
+        }
+        faceLooks[std::size_t(i)] = at->second;
+    }
+    return looks;
+}
+
+void RecordLoaded(const PolyFace& object, SceneObject& converted) {
+    converted.pointsIn = object.points.count;
+    converted.facesIn = object.faces.count;
+    // The topology builder keeps every point in file order.
+    for (std::int32_t i = 0; i < object.points.count; ++i) {
+        const Vector* point = object.points[i];
+        converted.points.push_back({point->x, -point->y, point->z});
+    }
+    // The corners as the topology builder takes them: the first edge from its
+    // first end to its second, then the far end of the second edge.
+    for (std::int32_t i = 0; i < object.faces.count; ++i) {
+        const IndexedFace* face = object.faces[i];
+        const IndexedEdge* first = object.edges[face->edge0];
+        const IndexedEdge* second = object.edges[face->edge1];
+        converted.loadedTriangles.push_back({std::uint32_t(first->point0),
+                                             std::uint32_t(first->point1),
+                                             std::uint32_t(second->point1)});
+    }
+}
+
+void RecordConverted(const PolyFace& object, const std::vector<std::int32_t>& faceLooks,
+                     const std::vector<std::uint32_t>& lookSurfaces, SceneObject& converted) {
+    for (std::int32_t i = 0; i < object.faceTable.count; ++i) {
+        const Face* face = object.faceTable[i];
+        if (IsAbsorbed(face)) {
+            continue;
+        }
+        ScenePolygon polygon;
+        if (face->quad != nullptr) {
+            const Quad* quad = face->quad;
+            polygon.corners = {std::uint32_t(quad->q0->index), std::uint32_t(quad->q1->index),
+                               std::uint32_t(quad->q2->index), std::uint32_t(quad->q3->index)};
+            polygon.cornerCount = 4;
+            ++converted.quads;
+        } else {
+            polygon.corners = {std::uint32_t(face->p0->index), std::uint32_t(face->p1->index),
+                               std::uint32_t(face->p2->index), 0};
+        }
+        polygon.surface = lookSurfaces[std::size_t(faceLooks[std::size_t(face->index)])];
+        converted.polygons.push_back(polygon);
+    }
+}
+
+} // namespace
+
+FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
+    FileConversion result;
+    ImagineLoader loader;
+    loader.createObject = CreatePolyFace;
+    List topLevel;
+    if (!loader.LoadEvery(inputName, topLevel) || topLevel.IsEmpty()) {
+        result.failure = ConvertFailure::Load;
+        result.error = loader.error != nullptr ? loader.error : "No object description in file";
+        return result;
+    }
+    Scene& scene = result.scene;
+    SurfaceTable surfaces(scene, surfacePrefix);
+    scene.coloursGiven = DescribeObjects(topLevel).coloursGiven;
+    for (const Description& description : InFileOrder(topLevel)) {
+        PolyFace& object = *description.object;
+        scene.objects.emplace_back();
+        SceneObject& converted = scene.objects.back();
+        converted.name = object.name;
+        converted.parent = description.parent;
+        if (object.faces.count == 0) {
+            continue;
+        }
+        std::vector<std::int32_t> faceLooks;
+        const std::vector<Look> looks = NumberLooks(object, faceLooks);
+        // One look: the faces are merged exactly as Quadwise merges them.
+        object.faceSurfaces = looks.size() > 1 ? faceLooks.data() : nullptr;
+        RecordLoaded(object, converted);
+        if (const char* failure = RunStages(object)) {
+            result.failure = ConvertFailure::Stage;
+            result.error = std::string(failure) + " (object '" + object.name + "')";
+            PutLine(result.error.c_str());
+            break;
+        }
+        object.faceSurfaces = nullptr;
+        converted.converted = true;
+        converted.meshClass = object.Classify();
+        // A polygon takes its surface from the face that holds it; numbering
+        // the looks in face order numbers the surfaces in order of first use.
+        std::vector<std::uint32_t> lookSurfaces(looks.size(), 0);
+        std::vector<bool> numbered(looks.size(), false);
+        const bool doubleSided = converted.meshClass != ClosedVolume;
+        for (std::int32_t i = 0; i < object.faceTable.count; ++i) {
+            const Face* face = object.faceTable[i];
+            if (IsAbsorbed(face)) {
+                continue;
+            }
+            const auto look = std::size_t(faceLooks[std::size_t(face->index)]);
+            if (!numbered[look]) {
+                numbered[look] = true;
+                lookSurfaces[look] =
+                    surfaces.Find(converted.name, looks[look], object.smooth, doubleSided);
+            }
+        }
+        RecordConverted(object, faceLooks, lookSurfaces, converted);
+    }
+    topLevel.DestroyElements();
+    return result;
+}
+
+FileContents DescribeObjects(const List& topLevel) {
+    FileContents contents;
+    std::map<Look, bool> given;
+    for (const Description& description : InFileOrder(topLevel)) {
+        const Object& object = *description.object;
+        ++contents.descriptions;
+        for (std::int32_t i = 0; i < object.faces.count; ++i) {
+            const Look look = FaceLook(object, *object.faces[i]);
+            if (look != DefaultLook) {
+                given[look] = true;
+            }
+        }
+    }
+    contents.coloursGiven = std::int32_t(given.size());
+    return contents;
+}
+
+} // namespace quadwise

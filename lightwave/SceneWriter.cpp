@@ -1,0 +1,136 @@
+// Points and polygons go out exactly as Quadwise writes them for one object,
+// so a file of one object in one look gives the same SRFS, PNTS and POLS.
+#include "lightwave/SceneWriter.h"
+
+#include "iff/IffStream.h"
+#include "system/Console.h"
+
+#include <cstring>
+
+namespace quadwise {
+
+namespace {
+
+std::uint32_t FloatBits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+constexpr std::uint16_t FlagSmoothing = 4;
+constexpr std::uint16_t FlagDoubleSided = 256;
+// Wider than any angle between two faces that meet at a hard corner by
+// design, so smoothing rounds the curves and leaves those corners hard.
+constexpr float SmoothingAngle = 89.5f;
+
+// A SURF sub-chunk: ID, 16-bit size, the data (even in size here).
+void SubChunkU16(IffStream& out, const char (&id)[5], std::uint32_t value) {
+    out.WriteU32(FourCC(id));
+    out.WriteU16(2);
+    out.WriteU16(value);
+}
+
+void WriteSurface(IffStream& out, const SceneSurface& surface) {
+    const std::string& name = surface.name;
+    out.WriteBytes(name.c_str(), std::int32_t(name.size()) + 1);
+    out.PadEven();
+    const std::uint8_t colour[4] = {std::uint8_t(surface.colour >> 16),
+                                    std::uint8_t(surface.colour >> 8), std::uint8_t(surface.colour),
+                                    0};
+    out.WriteU32(FourCC("COLR"));
+    out.WriteU16(4);
+    out.WriteBytes(colour, 4);
+    SubChunkU16(out, "FLAG",
+                (surface.smooth ? FlagSmoothing : 0) | (surface.doubleSided ? FlagDoubleSided : 0));
+    SubChunkU16(out, "DIFF", 256);
+    SubChunkU16(out, "REFL", LwobPercent(surface.reflect));
+    SubChunkU16(out, "TRAN", LwobPercent(surface.transmit));
+    if (surface.smooth) {
+        out.WriteU32(FourCC("SMAN"));
+        out.WriteU16(4);
+        out.WriteU32(FloatBits(SmoothingAngle));
+    }
+}
+
+} // namespace
+
+std::uint32_t LwobPercent(std::uint32_t rgb) {
+    const std::uint32_t sum = ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+    // sum / 765 of 256, rounded to nearest.
+    return (sum * 256 + 382) / 765;
+}
+
+bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& error) {
+    std::size_t pointCount = 0;
+    std::size_t polygonCount = 0;
+    for (const SceneObject& object : scene.objects) {
+        pointCount += object.points.size();
+        polygonCount += object.polygons.size();
+    }
+    if (pointCount > LwobPointLimit) {
+        error = "The objects hold " + std::to_string(pointCount) +
+                " points in all; one LWOB object holds at most " + std::to_string(LwobPointLimit);
+        return false;
+    }
+    if (scene.surfaces.size() > LwobSurfaceLimit) {
+        error = "The objects use " + std::to_string(scene.surfaces.size()) +
+                " surfaces in all; one LWOB object holds at most " +
+                std::to_string(LwobSurfaceLimit);
+        return false;
+    }
+    IffStream out;
+    if (!out.CreateForm(outputName, FourCC("LWOB"))) {
+        error =
+            std::string("Cannot create '") + outputName + "': " + std::strerror(out.failureCode);
+        return false;
+    }
+    Print("Writing %zu surfaces, %zu points and %zu polygons\n", scene.surfaces.size(), pointCount,
+          polygonCount);
+    out.BeginChunk(FourCC("SRFS"));
+    for (const SceneSurface& surface : scene.surfaces) {
+        out.WriteBytes(surface.name.c_str(), std::int32_t(surface.name.size()) + 1);
+        out.PadEven();
+    }
+    out.EndChunk();
+
+    out.BeginChunk(FourCC("PNTS"));
+    for (const SceneObject& object : scene.objects) {
+        for (const auto& point : object.points) {
+            std::uint8_t record[12];
+            PutBlockU32(record, FloatBits(point[0]));
+            PutBlockU32(record + 4, FloatBits(point[1]));
+            PutBlockU32(record + 8, FloatBits(point[2]));
+            out.WriteBytes(record, 12);
+        }
+    }
+    out.EndChunk();
+
+    out.BeginChunk(FourCC("POLS"));
+    std::uint32_t base = 0;
+    for (const SceneObject& object : scene.objects) {
+        for (const ScenePolygon& polygon : object.polygons) {
+            std::uint8_t record[12];
+            PutBlockU16(record, polygon.cornerCount);
+            for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
+                PutBlockU16(record + 2 + 2 * k, base + polygon.corners[k]);
+            }
+            PutBlockU16(record + 2 + 2 * polygon.cornerCount, polygon.surface + 1);
+            out.WriteBytes(record, std::int32_t(4 + 2 * polygon.cornerCount));
+        }
+        base += std::uint32_t(object.points.size());
+    }
+    out.EndChunk();
+
+    for (const SceneSurface& surface : scene.surfaces) {
+        out.BeginChunk(FourCC("SURF"));
+        WriteSurface(out, surface);
+        out.EndChunk();
+    }
+    if (!out.FinishForm()) {
+        error = std::string("Cannot write '") + outputName + "': " + std::strerror(out.failureCode);
+        return false;
+    }
+    return true;
+}
+
+} // namespace quadwise

@@ -1,0 +1,27 @@
+// A whole converted file as one LightWave LWOB object: the points of every
+// object one after the other, their polygons with the point numbers shifted
+// to match, and a SURF chunk for each surface with its colour, reflection,
+// transmission, smoothing and sidedness.
+#pragma once
+
+#include "mesh/Scene.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quadwise {
+
+// Polygons name points with 16-bit numbers; surface numbers are 16-bit and
+// signed, a negative one marking detail polygons.
+constexpr std::size_t LwobPointLimit = 65535;
+constexpr std::size_t LwobSurfaceLimit = 32767;
+
+// Writes scene to outputName: SRFS, PNTS, POLS, then one SURF per surface.
+// False with the reason in error when the scene does not fit one LWOB object
+// (nothing is created then) or the file cannot be created or written.
+bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& error);
+
+// A 0x00RRGGBB word's average as LWOB's 16-bit fraction, 256 for 100 %.
+std::uint32_t LwobPercent(std::uint32_t rgb);
+
+} // namespace quadwise

@@ -1,0 +1,58 @@
+// A whole file as converted: every object description in file order with its
+// nesting, the points and polygons as they are written and the surfaces the
+// polygons use. Every output format and every picture is drawn from it.
+#pragma once
+
+#include "mesh/PolyFace.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quadwise {
+
+struct SceneSurface {
+    std::string name;
+    std::uint32_t colour = 0xFFFFFF; // 0x00RRGGBB
+    std::uint32_t reflect = 0;
+    std::uint32_t transmit = 0;
+    bool smooth = true;
+    // Open surfaces and ambiguous objects have no inside: both sides show.
+    bool doubleSided = false;
+};
+
+struct ScenePolygon {
+    // Indices into the object's points; a quad runs round its four corners,
+    // and its triangles are corners 0, 1, 3 and 1, 2, 3.
+    std::array<std::uint32_t, 4> corners{};
+    std::uint32_t cornerCount = 3;
+    std::uint32_t surface = 0; // index into Scene::surfaces
+};
+
+struct SceneObject {
+    std::string name;
+    std::int32_t parent = -1; // index into Scene::objects; -1 for a top-level object
+    // A description with faces, taken through every stage; one without faces
+    // (an axis, a group, a lamp) only holds its place in the hierarchy.
+    bool converted = false;
+    MeshClass meshClass = ClosedVolume;
+    std::int32_t pointsIn = 0; // as loaded
+    std::int32_t facesIn = 0;
+    // Points as LightWave holds them: the file's a, c, b.
+    std::vector<std::array<float, 3>> points;
+    // The triangles as loaded, corners in the order the file gives them.
+    std::vector<std::array<std::uint32_t, 3>> loadedTriangles;
+    std::vector<ScenePolygon> polygons; // as written, in face order
+    std::int32_t quads = 0;
+};
+
+struct Scene {
+    std::vector<SceneObject> objects;
+    std::vector<SceneSurface> surfaces; // in order of first use
+    // Distinct face looks (colour, reflection, transmission) that the file
+    // gives itself, in colour lists or object chunks.
+    std::int32_t coloursGiven = 0;
+};
+
+} // namespace quadwise
