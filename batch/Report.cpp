@@ -73,6 +73,10 @@ std::string Plural(std::int64_t count, const char* one, const char* many) {
 
 // What Quadwise's conversion of the file leaves out.
 std::string LeftOut(const ConversionResult& result) {
+    // Only a conversion as Quadwise's counts what it drops.
+    if (result.coloursLeftOut < 0) {
+        return "";
+    }
     std::vector<std::string> parts;
     if (result.objects > 1) {
         parts.push_back(Plural(result.objects - 1, "other object", "other objects"));
@@ -247,9 +251,11 @@ FileReport DescribeConversion(const BatchInput& input, const ConversionResult& r
         const bool writing = error.rfind("Cannot create", 0) == 0 ||
                              error.rfind("Cannot write", 0) == 0 ||
                              error.rfind("Cannot rename", 0) == 0;
+        const bool empty = error.rfind("No object in this file has faces", 0) == 0;
         Fail(report,
              memory    ? "out of memory"
              : writing ? "output not written"
+             : empty   ? "nothing to convert"
                        : "load error",
              error);
     } else {

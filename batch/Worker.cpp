@@ -153,7 +153,7 @@ bool Draw(const PreviewMesh& mesh, const std::string& path) {
 int ConvertWholeFile(const ConversionJob& job, const std::string& temporary,
                      std::ostringstream& result) {
     const FileConversion conversion = ConvertFile(job.input.c_str(), nullptr);
-    if (conversion.failure == ConvertFailure::Load) {
+    if (conversion.failure == ConvertFailure::Load || conversion.failure == ConvertFailure::Empty) {
         PrintTo(stderr, "Error: %s\n", conversion.error.c_str());
         return ExitFailed;
     }

@@ -9,6 +9,7 @@
 #include "process/Stages.h"
 #include "system/Console.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -212,6 +213,13 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
         RecordConverted(object, faceLooks, lookSurfaces, converted);
     }
     topLevel.DestroyElements();
+    if (result.failure == ConvertFailure::None &&
+        std::none_of(scene.objects.begin(), scene.objects.end(),
+                     [](const SceneObject& object) { return object.converted; })) {
+        // An object without a face to show would pass for a conversion.
+        result.failure = ConvertFailure::Empty;
+        result.error = "No object in this file has faces";
+    }
     return result;
 }
 

@@ -15,6 +15,7 @@ enum class ConvertFailure {
     None,
     Load,  // the file could not be loaded; the loader's text
     Stage, // a stage stopped on an object; its text and the object's name
+    Empty, // no description has faces: there is nothing to write
 };
 
 struct FileConversion {

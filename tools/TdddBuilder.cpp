@@ -206,6 +206,17 @@ void WriteDescription(IffBuilder& out, TdddObject object) {
     if (!object.name.empty()) {
         NameChunk(out, object.name);
     }
+    const std::pair<const char*, std::int64_t> looks[] = {
+        {"COLR", object.colour}, {"REFL", object.reflect}, {"TRAN", object.transmit}};
+    for (const auto& [id, word] : looks) {
+        if (word >= 0) {
+            out.Chunk(id,
+                      {0, std::uint8_t(word >> 16), std::uint8_t(word >> 8), std::uint8_t(word)});
+        }
+    }
+    if (object.phong >= 0) {
+        out.Chunk("PRP1", {0, 0, 0, 0, 0, 0, std::uint8_t(object.phong), 0});
+    }
     const ChunkWidths& widths = object.widths;
     PointsChunk(out, object.points, widths.points);
     EdgesChunk(out, object.edges, widths.edges);
@@ -222,6 +233,24 @@ std::vector<std::uint8_t> MakeTddd(const TdddObject& object) {
         WriteDescription(out, object);
         out.Chunk("TOBJ", {});
         out.End(obj);
+    });
+}
+
+void WriteNode(IffBuilder& out, const TdddNode& node) {
+    WriteDescription(out, node.object);
+    for (const TdddNode& child : node.children) {
+        WriteNode(out, child);
+    }
+    out.Chunk("TOBJ", {});
+}
+
+std::vector<std::uint8_t> MakeTdddFile(const std::vector<TdddNode>& topLevel) {
+    return MakeForm("TDDD", [&](IffBuilder& out) {
+        for (const TdddNode& node : topLevel) {
+            std::size_t obj = out.Begin("OBJ ");
+            WriteNode(out, node);
+            out.End(obj);
+        }
     });
 }
 

@@ -78,6 +78,10 @@ struct TdddObject {
     ChunkWidths widths;
     // Extra chunks written first inside the description.
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> extraChunks;
+    // The object's own look, written after the name as "COLR", "REFL" and
+    // "TRAN" (0x00RRGGBB) and "PRP1" (its phong byte) where not -1.
+    std::int64_t colour = -1, reflect = -1, transmit = -1;
+    int phong = -1;
 
     // One edge record per unordered point pair, shared by the faces that use it.
     void DeriveEdges();
@@ -100,6 +104,16 @@ void ColourListChunk(IffBuilder& out, const char* id, const std::vector<std::uin
 void WriteDescription(IffBuilder& out, TdddObject object);
 // FORM TDDD { OBJ { DESC, TOBJ } }.
 std::vector<std::uint8_t> MakeTddd(const TdddObject& object);
+
+// An object with the objects nested below it.
+struct TdddNode {
+    TdddObject object;
+    std::vector<TdddNode> children;
+};
+// Writes node's DESC, its children's, then the TOBJ that closes it.
+void WriteNode(IffBuilder& out, const TdddNode& node);
+// FORM TDDD with one "OBJ " chunk per top-level object.
+std::vector<std::uint8_t> MakeTdddFile(const std::vector<TdddNode>& topLevel);
 // FORM TDDD around whatever body writes.
 template <typename Body> std::vector<std::uint8_t> MakeForm(const char* type, Body body) {
     IffBuilder out;

@@ -234,6 +234,100 @@ TEST(Batch, AsQuadwiseConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
     EXPECT_EQ(BackPixels(after), 0u) << "the repaired cube shows none";
 }
 
+// Every object of every file, in its colours, by default; the same library
+// as Quadwise converts it under --as-quadwise, with what that leaves out said
+// per file. IFF files of other types, such as an earlier run's LWOB outputs or
+// a picture, are skipped, not failed.
+TEST(Batch, ConvertsWholeFilesByDefaultAndSaysWhatAsQuadwiseLeavesOut) {
+    Library library;
+    const std::string& lib = library.root;
+    TdddNode car{ScrambledCube("Body"), {}};
+    for (int i = 0; i < 4; ++i) {
+        TdddObject wheel = Cube(0.5);
+        wheel.name = "Wheel";
+        wheel.colour = 0x202020;
+        for (auto& point : wheel.points) {
+            point[0] += i & 1 ? 2.0 : -0.5;
+            point[2] += i & 2 ? 2.0 : -0.5;
+        }
+        car.children.push_back({wheel, {}});
+    }
+    car.object.colours.assign(car.object.triangles.size(), 0xCC0000);
+    TdddObject group;
+    group.name = "Group";
+    Write(lib + "/car.iob", MakeTdddFile({car}));
+    Write(lib + "/group.iob", MakeTdddFile({{group, {{Grid(2, 2), {}}}}}));
+    Write(lib + "/cube.iob", MakeTddd(Cube(1.0)));
+    Write(lib + "/picture.iff",
+          MakeForm("ILBM", [](IffBuilder& out) { out.Chunk("BMHD", Bytes(20, 0)); }));
+    const std::string json = library.scratch.Join("results.json");
+
+    const ProgramRun run = RunProgram(Batch, {"-j", "2", lib, "-o", library.out, "--json", json});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+    nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
+    std::map<std::string, nlohmann::json> byFile;
+    for (const nlohmann::json& entry : results["files"]) {
+        byFile[entry["relative"]] = entry;
+    }
+    EXPECT_EQ(byFile["picture.iff"]["status"], "skipped");
+    const nlohmann::json& carEntry = byFile["car.iob"];
+    EXPECT_EQ(carEntry["status"], "converted");
+    EXPECT_EQ(carEntry["objects"], 5);
+    EXPECT_EQ(carEntry["objectsOut"], 5);
+    EXPECT_EQ(carEntry["surfacesOut"], 2);
+    EXPECT_EQ(carEntry["pointsOut"], 40);
+    EXPECT_EQ(carEntry["polygonsOut"], 30);
+    EXPECT_EQ(carEntry["quadsMerged"], 30);
+    EXPECT_EQ(carEntry["leftOut"], nullptr);
+    EXPECT_EQ(byFile["group.iob"]["objects"], 2);
+    EXPECT_EQ(byFile["group.iob"]["objectsOut"], 1);
+    EXPECT_EQ(byFile["group.iob"]["classification"], "open surface");
+    EXPECT_EQ(results["summary"]["objectsOut"], 7);
+    EXPECT_EQ(results["summary"]["surfacesOut"], 4);
+    EXPECT_NE(run.standardOutput.find("  objects written                  7"), std::string::npos)
+        << run.standardOutput;
+    // The written car holds every object and both colours.
+    const Bytes written = ReadFileBytes(library.out + "/car.lwo");
+    const std::string text(written.begin(), written.end());
+    EXPECT_NE(text.find(std::string("SURF") + '\0'), std::string::npos);
+    EXPECT_NE(text.find(std::string("Body\0\0COLR\0\4\xCC\0\0\0", 16)), std::string::npos);
+    EXPECT_NE(text.find(std::string("Wheel\0COLR\0\4\x20\x20\x20\0", 16)), std::string::npos);
+
+    // A second run over the first one's output folder finds LWOB files, the
+    // report and its pictures: nothing there is an object, nothing fails.
+    const ProgramRun again =
+        RunProgram(Batch, {"-q", "--no-report", library.out, "-o", library.scratch.Join("again")});
+    EXPECT_EQ(again.exitStatus, 0) << again.standardOutput;
+    EXPECT_NE(again.standardOutput.find("  converted                        0"), std::string::npos)
+        << again.standardOutput;
+    EXPECT_NE(again.standardOutput.find("  failed                           0"), std::string::npos);
+
+    // As Quadwise converts: its bytes and its console text, warning included,
+    // and what is left out said per file.
+    const std::string asQuadwise = library.scratch.Join("as-quadwise");
+    const ProgramRun old =
+        RunProgram(Batch, {"--as-quadwise", lib, "-o", asQuadwise, "--json", json});
+    EXPECT_EQ(old.exitStatus, 0) << old.standardOutput;
+    results = nlohmann::json::parse(ReadFileText(json));
+    for (const nlohmann::json& entry : results["files"]) {
+        byFile[entry["relative"]] = entry;
+    }
+    EXPECT_EQ(byFile["car.iob"]["leftOut"], "4 other objects and 2 colours not converted");
+    EXPECT_EQ(byFile["group.iob"]["leftOut"], "1 other object not converted");
+    EXPECT_EQ(byFile["cube.iob"]["leftOut"], nullptr);
+    EXPECT_EQ(results["summary"]["withLeftOut"], 2);
+    for (const char* name : {"car", "group", "cube"}) {
+        SCOPED_TRACE(name);
+        const std::string reference = library.scratch.Join("reference.lwo");
+        const ProgramRun quadwise = RunProgram(Quadwise, {lib + "/" + name + ".iob", reference});
+        EXPECT_EQ(ReadFileBytes(asQuadwise + "/" + name + ".lwo"), ReadFileBytes(reference));
+        EXPECT_EQ(byFile[std::string(name) + ".iob"]["standardError"], quadwise.standardError);
+    }
+    EXPECT_NE(byFile["car.iob"]["standardError"].get<std::string>().find(
+                  "Warning: 4 other objects in this file are not converted"),
+              std::string::npos);
+}
+
 TEST(Batch, CrashedAndHangingWorkersFailTheirFilesOnly) {
     Library library;
     for (const char* name : {"crash", "hang", "good"}) {
