@@ -252,11 +252,13 @@ FileReport DescribeConversion(const BatchInput& input, const ConversionResult& r
                              error.rfind("Cannot write", 0) == 0 ||
                              error.rfind("Cannot rename", 0) == 0;
         const bool empty = error.rfind("No object in this file has faces", 0) == 0;
+        const bool tooLarge = error.find("one LWOB object holds at most") != std::string::npos;
         Fail(report,
-             memory    ? "out of memory"
-             : writing ? "output not written"
-             : empty   ? "nothing to convert"
-                       : "load error",
+             memory     ? "out of memory"
+             : writing  ? "output not written"
+             : empty    ? "nothing to convert"
+             : tooLarge ? "too large for LWOB"
+                        : "load error",
              error);
     } else {
         // A stage stopped; its text is the last line it printed, naming the

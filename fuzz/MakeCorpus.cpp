@@ -193,6 +193,9 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
             WriteDescription(out, Grid(2, 1));
             out.End(second);
         }));
+    // A grouped model in colours: an axis root, objects with their own
+    // COLR and PRP1, face colours in a CLST list.
+    add("car.iob", MakeTdddFile({ColouredCar()}));
     // Counts that run past their chunks into the bytes that follow.
     add("overrun.iob", OneDescription([](IffBuilder& out) {
             std::size_t points = out.Begin("PNTS");

@@ -25,7 +25,7 @@ ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure
 echo "== Fuzz targets"
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" \
     -DQUADWISE_FUZZ=ON -DQUADWISE_TESTS=OFF -DQUADWISE_SANITIZE=ON -DQUADWISE_WERROR=ON >/dev/null
-cmake --build "$root/build-fuzz" -j"$jobs" --target ConvertFuzzer BudgetFuzzer LoaderFuzzer MakeCorpus
+cmake --build "$root/build-fuzz" -j"$jobs" --target ConvertFuzzer BudgetFuzzer LoaderFuzzer WholeFileFuzzer MakeCorpus
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -56,6 +56,7 @@ fuzz() {
 fuzz ConvertFuzzer "$convert_seconds"
 fuzz BudgetFuzzer "$other_seconds"
 fuzz LoaderFuzzer "$other_seconds"
+fuzz WholeFileFuzzer "$other_seconds"
 
 echo "== Time and memory on adversarial inputs"
 release="$root/build/Quadwise"

@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
         {"sheet.iob", Sheet()},
         {"twoparts.iob", TwoParts()},
     };
+    const std::string car = directory + "/car.iob";
+    if (!WriteBytesToFile(car, MakeTdddFile({ColouredCar()}))) {
+        std::fprintf(stderr, "Cannot write %s\n", car.c_str());
+        return 1;
+    }
     for (const auto& [file, object] : samples) {
         std::string path = directory + "/" + file;
         if (!WriteBytesToFile(path, MakeTddd(object))) {

@@ -381,3 +381,72 @@ TdddObject SeparateTriangles(int count) {
     }
     return soup;
 }
+
+namespace {
+
+// The unit cube stretched over a0..a1, b0..b1, c0..c1.
+TdddObject Box(const std::string& name, double a0, double a1, double b0, double b1, double c0,
+               double c1) {
+    TdddObject box = Cube(1.0);
+    box.name = name;
+    for (auto& point : box.points) {
+        point = {point[0] != 0 ? a1 : a0, point[1] != 0 ? b1 : b0, point[2] != 0 ? c1 : c0};
+    }
+    return box;
+}
+
+// A closed prism of sides faces around the b axis, with a centre point on
+// each cap.
+TdddObject Wheel(double a, double b0, double b1, double c, double radius, int sides) {
+    TdddObject wheel;
+    wheel.name = "Wheel";
+    for (double b : {b0, b1}) {
+        for (int i = 0; i < sides; ++i) {
+            const double angle = 2 * 3.14159265358979 * i / sides;
+            wheel.points.push_back({a + radius * std::cos(angle), b, c + radius * std::sin(angle)});
+        }
+    }
+    const int centre0 = 2 * sides;
+    const int centre1 = centre0 + 1;
+    wheel.points.push_back({a, b0, c});
+    wheel.points.push_back({a, b1, c});
+    for (int i = 0; i < sides; ++i) {
+        const int next = (i + 1) % sides;
+        wheel.triangles.push_back({i, next, sides + next});
+        wheel.triangles.push_back({i, sides + next, sides + i});
+        wheel.triangles.push_back({centre0, next, i});
+        wheel.triangles.push_back({centre1, sides + i, sides + next});
+    }
+    return wheel;
+}
+
+} // namespace
+
+TdddNode ColouredCar() {
+    TdddObject car;
+    car.name = "Car";
+    TdddObject body = Box("Body", 0.0, 4.0, 0.0, 2.0, 0.4, 1.2);
+    body.colour = 0xC8102E;
+    body.phong = 0;
+    TdddObject cabin = Box("Cabin", 1.0, 3.0, 0.1, 1.9, 1.2, 2.0);
+    cabin.colour = 0xC8102E;
+    cabin.phong = 0;
+    // Glass on the sides, the roof in the body's red.
+    for (const auto& triangle : cabin.triangles) {
+        bool roof = true;
+        for (int corner : triangle) {
+            roof = roof && cabin.points[std::size_t(corner)][2] == 2.0;
+        }
+        cabin.colours.push_back(roof ? 0xC8102E : 0x8CC8F0);
+    }
+    TdddNode node{car, {{body, {}}, {cabin, {}}}};
+    for (double a : {0.9, 3.1}) {
+        for (const auto& [b0, b1] : {std::pair<double, double>{-0.1, 0.3}, {1.7, 2.1}}) {
+            TdddObject wheel = Wheel(a, b0, b1, 0.45, 0.45, 12);
+            wheel.colour = 0x262626;
+            wheel.phong = 1;
+            node.children.push_back({wheel, {}});
+        }
+    }
+    return node;
+}

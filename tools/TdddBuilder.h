@@ -138,3 +138,8 @@ TdddObject Sphere(int level);
 TdddObject Grid(int columns, int rows);
 // count separate triangles, no two sharing a point.
 TdddObject SeparateTriangles(int count);
+
+// A small car as Imagine users group one: an axis "Car" without faces holding
+// a flat red "Body", a "Cabin" whose windows are coloured face by face (a CLST
+// list) under a red roof, and four smooth dark "Wheel" prisms.
+TdddNode ColouredCar();

@@ -196,12 +196,7 @@ std::string CheckLwobAgainstSource(const std::uint8_t* data, std::size_t size,
     return {};
 }
 
-std::string CheckLwobAgainstInputBytes(const std::uint8_t* data, std::size_t size,
-                                       const std::uint8_t* input, std::size_t inputSize) {
-    LwobSummary summary;
-    if (std::string fault = CheckLwob(data, size, &summary); !fault.empty()) {
-        return fault;
-    }
+std::set<PointBits> InputPoints(const std::uint8_t* input, std::size_t inputSize) {
     // A FRACT is n / 65536, rounded once to single precision.
     auto fractBits = [&](std::size_t at) {
         float value = float(double(std::int32_t(U32At(input, at))) / 65536.0);
@@ -209,39 +204,49 @@ std::string CheckLwobAgainstInputBytes(const std::uint8_t* data, std::size_t siz
         std::memcpy(&bits, &value, 4);
         return bits;
     };
-    using Triple = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
-    std::set<Triple> filePoints;
-    std::set<std::uint32_t> faceCounts;
-    // The 16-bit tables and the 32-bit ones of later Imagine versions.
-    struct Table {
-        const char* id;
-        std::size_t countSize; // bytes of the count
-        std::size_t recordSize;
-        bool points;
-    };
-    const Table tables[] = {{"PNTS", 2, 12, true},
-                            {"PNT2", 4, 12, true},
-                            {"FACE", 2, 6, false},
-                            {"FAC2", 4, 12, false}};
+    std::set<PointBits> points;
+    const std::pair<const char*, std::size_t> pointTables[] = {{"PNTS", 2}, {"PNT2", 4}};
     for (std::size_t at = 0; inputSize >= 12 && at <= inputSize - 12; ++at) {
-        for (const Table& table : tables) {
-            if (!IdAt(input, at, table.id)) {
+        for (const auto& [id, countSize] : pointTables) {
+            if (!IdAt(input, at, id)) {
                 continue;
             }
-            const std::size_t first = at + 8 + table.countSize;
+            const std::size_t first = at + 8 + countSize;
             const std::size_t available = first <= inputSize ? inputSize - first : 0;
             const std::uint32_t count =
-                table.countSize == 2 ? U16At(input, at + 8) : U32At(input, at + 8);
-            if (!table.points) {
-                if (count <= available / table.recordSize) {
-                    faceCounts.insert(count);
-                }
-                continue;
-            }
+                countSize == 2 ? U16At(input, at + 8) : U32At(input, at + 8);
             const std::size_t whole = std::min<std::size_t>(count, available / 12);
             for (std::size_t i = 0; i < whole; ++i) {
                 const std::size_t point = first + 12 * i;
-                filePoints.insert({fractBits(point), fractBits(point + 8), fractBits(point + 4)});
+                points.insert({fractBits(point), fractBits(point + 8), fractBits(point + 4)});
+            }
+        }
+    }
+    return points;
+}
+
+std::string CheckLwobAgainstInputBytes(const std::uint8_t* data, std::size_t size,
+                                       const std::uint8_t* input, std::size_t inputSize) {
+    LwobSummary summary;
+    if (std::string fault = CheckLwob(data, size, &summary); !fault.empty()) {
+        return fault;
+    }
+    const std::set<PointBits> filePoints = InputPoints(input, inputSize);
+    std::set<std::uint32_t> faceCounts;
+    // The 16-bit table and the 32-bit one of later Imagine versions.
+    const std::tuple<const char*, std::size_t, std::size_t> faceTables[] = {{"FACE", 2, 6},
+                                                                            {"FAC2", 4, 12}};
+    for (std::size_t at = 0; inputSize >= 12 && at <= inputSize - 12; ++at) {
+        for (const auto& [id, countSize, recordSize] : faceTables) {
+            if (!IdAt(input, at, id)) {
+                continue;
+            }
+            const std::size_t first = at + 8 + countSize;
+            const std::size_t available = first <= inputSize ? inputSize - first : 0;
+            const std::uint32_t count =
+                countSize == 2 ? U16At(input, at + 8) : U32At(input, at + 8);
+            if (count <= available / recordSize) {
+                faceCounts.insert(count);
             }
         }
     }

@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <tuple>
 
 namespace testsupport {
 
@@ -40,6 +42,18 @@ bool IsEmptyLwob(const std::uint8_t* data, std::size_t size);
 // either as a triangle or as half of a quad. Otherwise the first disagreement.
 std::string CheckLwobAgainstSource(const std::uint8_t* data, std::size_t size,
                                    const quadwise::Object& source);
+
+// The bits of every point that a "PNTS" or "PNT2" count and its data inside
+// the input give, decoded without the loader, as an LWOB holds them: the
+// file's a, b, c as a, c, b.
+using PointBits = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+std::set<PointBits> InputPoints(const std::uint8_t* input, std::size_t inputSize);
+
+// The bits of every point that a "PNTS" or "PNT2" count and its data inside
+// the input give, decoded without the loader, as an LWOB holds them: the
+// file's a, b, c as a, c, b.
+using PointBits = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+std::set<PointBits> InputPoints(const std::uint8_t* input, std::size_t inputSize);
 
 // Empty when everything a well-formed LWOB (written without a surface prefix)
 // holds can be found in the input's own bytes, decoded without the loader:

@@ -1,0 +1,125 @@
+// The whole-file conversion on hostile input: every object of the file through
+// the stages, the scene written as one LWOB and read back. What is written must
+// come from the input: every point one that a points table of the input holds,
+// every surface's colour, reflection and transmission three bytes of the input
+// or the default, every polygon's corners and surface within their tables.
+#include "FuzzSupport.h"
+#include "support/LwobCheck.h"
+
+#include "convert/ConvertFile.h"
+#include "lightwave/LwobReader.h"
+#include "lightwave/SceneWriter.h"
+#include "system/System.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace quadwise;
+
+namespace {
+
+std::uint32_t Bits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+// True when the word's red, green and blue stand one after another in the input.
+bool InInput(std::uint32_t rgb, const std::uint8_t* data, std::size_t size) {
+    const std::uint8_t bytes[3] = {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8),
+                                   std::uint8_t(rgb)};
+    for (std::size_t at = 0; size >= 3 && at <= size - 3; ++at) {
+        if (std::memcmp(data + at, bytes, 3) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CheckSurfaces(const Scene& scene, const std::uint8_t* data, std::size_t size) {
+    for (const SceneSurface& surface : scene.surfaces) {
+        if (surface.colour > 0xFFFFFF || surface.reflect > 0xFFFFFF ||
+            surface.transmit > 0xFFFFFF) {
+            fuzzsupport::Fail("surface '" + surface.name + "' has a word beyond 24 bits");
+        }
+        if (surface.colour != 0xFFFFFF && !InInput(surface.colour, data, size)) {
+            fuzzsupport::Fail("surface '" + surface.name + "' has a colour the input lacks");
+        }
+        if (surface.reflect != 0 && !InInput(surface.reflect, data, size)) {
+            fuzzsupport::Fail("surface '" + surface.name + "' has a reflection the input lacks");
+        }
+        if (surface.transmit != 0 && !InInput(surface.transmit, data, size)) {
+            fuzzsupport::Fail("surface '" + surface.name + "' has a transmission the input lacks");
+        }
+    }
+}
+
+void CheckWritten(const Scene& scene, const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes;
+    if (!fuzzsupport::ReadFile(fuzzsupport::OutputPath(), bytes)) {
+        fuzzsupport::Fail("the conversion succeeded but wrote no file");
+    }
+    LwobObject written;
+    if (const std::string fault = ParseLwob(bytes.data(), bytes.size(), written); !fault.empty()) {
+        fuzzsupport::Fail("the written LWOB does not parse: " + fault);
+    }
+    if (written.surfaces.size() != scene.surfaces.size()) {
+        fuzzsupport::Fail("SRFS does not name every surface");
+    }
+    const auto filePoints = testsupport::InputPoints(data, size);
+    for (std::size_t i = 0; i < written.points.size(); ++i) {
+        const auto& point = written.points[i];
+        if (filePoints.count({Bits(point[0]), Bits(point[1]), Bits(point[2])}) == 0) {
+            fuzzsupport::Fail("point " + std::to_string(i) + " is in no points table of the input");
+        }
+    }
+    for (const LwobPolygon& polygon : written.polygons) {
+        if (polygon.surface < 1 || std::size_t(polygon.surface) > written.surfaces.size()) {
+            fuzzsupport::Fail("a polygon names surface " + std::to_string(polygon.surface));
+        }
+        if (polygon.vertices.size() != 3 && polygon.vertices.size() != 4) {
+            fuzzsupport::Fail("a polygon of " + std::to_string(polygon.vertices.size()) +
+                              " corners");
+        }
+        for (std::uint16_t corner : polygon.vertices) {
+            if (corner >= written.points.size()) {
+                fuzzsupport::Fail("a polygon names point " + std::to_string(corner));
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::SetUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzsupport::WriteInput(data, size);
+    fuzzsupport::RemoveOutput();
+    const std::uint64_t held = MemoryInUse();
+    bool written = false;
+    {
+        const FileConversion conversion = ConvertFile(fuzzsupport::InputPath().c_str(), nullptr);
+        if (conversion.failure == ConvertFailure::None) {
+            CheckSurfaces(conversion.scene, data, size);
+            std::string error;
+            written = WriteLwobScene(conversion.scene, fuzzsupport::OutputPath().c_str(), error);
+            if (written) {
+                CheckWritten(conversion.scene, data, size);
+            }
+        } else if (conversion.error.empty()) {
+            fuzzsupport::Fail("a failed conversion without a reason");
+        }
+    }
+    if (MemoryInUse() != held) {
+        fuzzsupport::Fail("the conversion kept " + std::to_string(MemoryInUse() - held) +
+                          " bytes of the memory budget");
+    }
+    return 0;
+}
