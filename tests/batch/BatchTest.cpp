@@ -258,6 +258,8 @@ TEST(Batch, ConvertsWholeFilesByDefaultAndSaysWhatAsQuadwiseLeavesOut) {
     Write(lib + "/car.iob", MakeTdddFile({car}));
     Write(lib + "/group.iob", MakeTdddFile({{group, {{Grid(2, 2), {}}}}}));
     Write(lib + "/cube.iob", MakeTddd(Cube(1.0)));
+    Write(lib + "/earlier.lwo",
+          MakeForm("LWOB", [](IffBuilder& out) { out.Chunk("PNTS", Bytes(12, 0)); }));
     Write(lib + "/picture.iff",
           MakeForm("ILBM", [](IffBuilder& out) { out.Chunk("BMHD", Bytes(20, 0)); }));
     const std::string json = library.scratch.Join("results.json");
@@ -270,6 +272,8 @@ TEST(Batch, ConvertsWholeFilesByDefaultAndSaysWhatAsQuadwiseLeavesOut) {
         byFile[entry["relative"]] = entry;
     }
     EXPECT_EQ(byFile["picture.iff"]["status"], "skipped");
+    EXPECT_EQ(byFile["earlier.lwo"]["status"], "skipped");
+    EXPECT_EQ(results["summary"]["skipped"], 2);
     const nlohmann::json& carEntry = byFile["car.iob"];
     EXPECT_EQ(carEntry["status"], "converted");
     EXPECT_EQ(carEntry["objects"], 5);
