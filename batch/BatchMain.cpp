@@ -35,6 +35,7 @@ struct Options {
     bool quiet = false;
     bool report = true;
     bool asQuadwise = false;
+    std::string format = "lwo";
     std::string json;
 };
 
@@ -72,7 +73,13 @@ int Run(const Options& options) {
         return ExitSomeFailed;
     }
 
-    WalkResult walk = FindInputs(options.inputs, options.outputFolder);
+    const OutputFormat format = options.format == "glb"   ? OutputFormat::Glb
+                                : options.format == "obj" ? OutputFormat::Obj
+                                                          : OutputFormat::Lwo;
+    const std::string extension = "." + options.format;
+    const std::string companionExtension = format == OutputFormat::Obj ? ".mtl" : "";
+    WalkResult walk =
+        FindInputs(options.inputs, options.outputFolder, extension, companionExtension);
     for (const std::string& warning : walk.warnings) {
         if (!options.quiet) {
             std::fprintf(stderr, "quadwise-batch: %s\n", warning.c_str());
@@ -97,6 +104,10 @@ int Run(const Options& options) {
         job.input = input.path;
         job.output = input.output;
         job.asQuadwise = options.asQuadwise;
+        job.format = format;
+        if (!companionExtension.empty()) {
+            job.companion = OutputPathFor(options.outputFolder, input.relative, companionExtension);
+        }
         if (options.report) {
             job.beforePicture = reportFolder + "/" + PictureName(objectNumber[i], "before");
             job.afterPicture = reportFolder + "/" + PictureName(objectNumber[i], "after");
@@ -193,6 +204,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.001, 86400.0))
         ->type_name("SECONDS")
         ->capture_default_str();
+    app.add_option("-f,--format", options.format,
+                   "Output format: lwo (LightWave LWOB), glb (binary glTF 2.0) or obj (Wavefront "
+                   "OBJ with an MTL file of the same name)")
+        ->check(CLI::IsMember({"lwo", "glb", "obj"}))
+        ->type_name("FORMAT")
+        ->capture_default_str();
     app.add_flag("--as-quadwise", options.asQuadwise,
                  "Convert each file exactly as Quadwise does: only its root object, in one "
                  "surface, with Quadwise's bytes and console text; the report says what is "
@@ -205,6 +222,12 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "quadwise-batch 1.0 (the converter of Quadwise 1.0)");
     try {
         app.parse(argc, argv);
+        if (options.asQuadwise && options.format != "lwo") {
+            throw CLI::ValidationError("--as-quadwise",
+                                       "writes what Quadwise writes, LWOB only; it cannot be "
+                                       "combined with --format " +
+                                           options.format);
+        }
     } catch (const CLI::ParseError& error) {
         // Help and version go to standard output with status 0; a usage error
         // is one line on standard error, as GNU tools say it, with status 2.

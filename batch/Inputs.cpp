@@ -102,7 +102,8 @@ bool IsTdddFile(const std::string& path) {
     return whole && std::memcmp(header, "FORM", 4) == 0 && std::memcmp(header + 8, "TDDD", 4) == 0;
 }
 
-std::string OutputPathFor(const std::string& outputFolder, const std::string& relative) {
+std::string OutputPathFor(const std::string& outputFolder, const std::string& relative,
+                          const std::string& extension) {
     std::string path = relative;
     std::size_t slash = path.rfind('/');
     std::size_t dot = path.rfind('.');
@@ -111,10 +112,11 @@ std::string OutputPathFor(const std::string& outputFolder, const std::string& re
     if (dot != std::string::npos && dot > nameStart) {
         path.erase(dot);
     }
-    return Join(outputFolder, path + ".lwo");
+    return Join(outputFolder, path + extension);
 }
 
-WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string& outputFolder) {
+WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string& outputFolder,
+                      const std::string& extension, const std::string& companionExtension) {
     Walker walker;
     for (const std::string& input : inputs) {
         struct stat status;
@@ -143,7 +145,7 @@ WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string&
             inputFiles.insert({status.st_dev, status.st_ino});
         }
         if (file.isObject) {
-            file.output = OutputPathFor(outputFolder, file.relative);
+            file.output = OutputPathFor(outputFolder, file.relative, extension);
             byOutput[file.output].push_back(i);
         }
     }
@@ -161,11 +163,18 @@ WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string&
             }
             continue;
         }
-        struct stat status;
-        if (::stat(output.c_str(), &status) == 0 &&
-            inputFiles.count({status.st_dev, status.st_ino}) != 0) {
-            result.files[users[0]].problem =
-                "output '" + output + "' is an input file and is not replaced";
+        std::vector<std::string> written = {output};
+        if (!companionExtension.empty()) {
+            written.push_back(
+                OutputPathFor(outputFolder, result.files[users[0]].relative, companionExtension));
+        }
+        for (const std::string& path : written) {
+            struct stat status;
+            if (::stat(path.c_str(), &status) == 0 &&
+                inputFiles.count({status.st_dev, status.st_ino}) != 0) {
+                result.files[users[0]].problem =
+                    "output '" + path + "' is an input file and is not replaced";
+            }
         }
     }
     return result;

@@ -29,12 +29,17 @@ struct WalkResult {
 bool IsTdddFile(const std::string& path);
 
 // The output path of relative in outputFolder: its extension replaced by
-// ".lwo", or ".lwo" appended when it has none.
-std::string OutputPathFor(const std::string& outputFolder, const std::string& relative);
+// extension (".lwo", ".glb", ".obj"), or extension appended when it has none.
+std::string OutputPathFor(const std::string& outputFolder, const std::string& relative,
+                          const std::string& extension = ".lwo");
 
-// Walks inputs (files or folders) and maps every object to its output. Two
-// objects that would write one output, and an output that would replace an
-// input file, get a problem instead of a conversion.
-WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string& outputFolder);
+// Walks inputs (files or folders) and maps every object to its output with
+// extension, and to a companion file with companionExtension when that is not
+// empty (the ".mtl" beside an ".obj"). Two objects that would write one
+// output, and an output that would replace an input file, get a problem
+// instead of a conversion.
+WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string& outputFolder,
+                      const std::string& extension = ".lwo",
+                      const std::string& companionExtension = "");
 
 } // namespace quadwise

@@ -5,10 +5,12 @@
 
 #include "app/Convert.h"
 #include "convert/ConvertFile.h"
+#include "gltf/GlbWriter.h"
 #include "imagine/ImagineLoader.h"
 #include "lightwave/LwobReader.h"
 #include "lightwave/SceneWriter.h"
 #include "mesh/PolyFace.h"
+#include "obj/ObjWriter.h"
 #include "preview/PngWriter.h"
 #include "preview/Rasteriser.h"
 #include "system/Console.h"
@@ -148,10 +150,30 @@ bool Draw(const PreviewMesh& mesh, const std::string& path) {
     return WritePng(RenderPreview(mesh, PictureWidth, PictureHeight), path, error);
 }
 
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The scene in the job's format, under the temporary names.
+bool WriteScene(const ConversionJob& job, const Scene& scene, const std::string& temporary,
+                const std::string& companionTemporary, std::string& error) {
+    switch (job.format) {
+    case OutputFormat::Glb:
+        return WriteGlbScene(scene, temporary.c_str(), error);
+    case OutputFormat::Obj:
+        return WriteObjScene(scene, temporary.c_str(), companionTemporary.c_str(),
+                             BaseName(job.companion), error);
+    case OutputFormat::Lwo:
+        break;
+    }
+    return WriteLwobScene(scene, temporary.c_str(), error);
+}
+
 // The whole file in one conversion: counts and pictures come from the
 // converted objects in memory. Returns the exit status.
 int ConvertWholeFile(const ConversionJob& job, const std::string& temporary,
-                     std::ostringstream& result) {
+                     const std::string& companionTemporary, std::ostringstream& result) {
     const FileConversion conversion = ConvertFile(job.input.c_str(), nullptr);
     if (conversion.failure == ConvertFailure::Load || conversion.failure == ConvertFailure::Empty) {
         PrintTo(stderr, "Error: %s\n", conversion.error.c_str());
@@ -177,7 +199,7 @@ int ConvertWholeFile(const ConversionJob& job, const std::string& temporary,
         return ExitFailed;
     }
     std::string error;
-    if (!WriteLwobScene(scene, temporary.c_str(), error)) {
+    if (!WriteScene(job, scene, temporary, companionTemporary, error)) {
         PrintTo(stderr, "Error: %s\n", error.c_str());
         return ExitFailed;
     }
@@ -229,7 +251,7 @@ int ConvertAsQuadwise(const ConversionJob& job, const std::string& temporary,
 // The worker: one conversion, then what the report needs, written as
 // "key value" lines to the capture's result file. Never returns.
 [[noreturn]] void RunWorker(const ConversionJob& job, const std::string& temporary,
-                            const std::string& capture) {
+                            const std::string& companionTemporary, const std::string& capture) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -247,8 +269,9 @@ int ConvertAsQuadwise(const ConversionJob& job, const std::string& temporary,
 
     StartUp();
     std::ostringstream result;
-    const int status = job.asQuadwise ? ConvertAsQuadwise(job, temporary, result, nothing)
-                                      : ConvertWholeFile(job, temporary, result);
+    const int status = job.asQuadwise
+                           ? ConvertAsQuadwise(job, temporary, result, nothing)
+                           : ConvertWholeFile(job, temporary, companionTemporary, result);
     std::ofstream(capture + ".result") << result.str();
     std::fflush(nullptr);
     ::_exit(status);
@@ -260,6 +283,7 @@ struct Running {
     int slot = 0; // which of the capture files the worker writes
     Clock::time_point deadline;
     std::string temporary;
+    std::string companionTemporary; // empty without a companion
     std::string capture;
     bool timedOut = false;
 };
@@ -274,6 +298,9 @@ std::string TemporaryName(const std::string& output, std::size_t job) {
 
 void RemoveLeftovers(const ConversionJob& job, const Running& worker) {
     std::remove(worker.temporary.c_str());
+    if (!worker.companionTemporary.empty()) {
+        std::remove(worker.companionTemporary.c_str());
+    }
     for (const std::string& picture : {job.beforePicture, job.afterPicture}) {
         if (!picture.empty()) {
             std::remove((picture + ".tmp").c_str());
@@ -294,6 +321,10 @@ ConversionResult Collect(const ConversionJob& job, const Running& worker, int st
     // The converter saw the temporary name; its messages name the real output.
     ReplaceAll(result.standardOutput, worker.temporary, job.output);
     ReplaceAll(result.standardError, worker.temporary, job.output);
+    if (!worker.companionTemporary.empty()) {
+        ReplaceAll(result.standardOutput, worker.companionTemporary, job.companion);
+        ReplaceAll(result.standardError, worker.companionTemporary, job.companion);
+    }
     std::istringstream values(ReadText(worker.capture + ".result"));
     std::string key;
     std::int64_t value = 0;
@@ -321,7 +352,13 @@ ConversionResult Collect(const ConversionJob& job, const Running& worker, int st
         }
     }
     const bool complete = !worker.timedOut && result.exitStatus == ExitWritten;
-    if (complete && std::rename(worker.temporary.c_str(), job.output.c_str()) != 0) {
+    // The companion first: an output in place always has its materials.
+    if (complete && !job.companion.empty() &&
+        std::rename(worker.companionTemporary.c_str(), job.companion.c_str()) != 0) {
+        result.exitStatus = ExitFailed;
+        result.standardError += "Error: Cannot rename the finished output to '" + job.companion +
+                                "': " + std::strerror(errno) + "\n";
+    } else if (complete && std::rename(worker.temporary.c_str(), job.output.c_str()) != 0) {
         result.exitStatus = ExitFailed;
         result.standardError += "Error: Cannot rename the finished output to '" + job.output +
                                 "': " + std::strerror(errno) + "\n";
@@ -369,6 +406,9 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
             worker.job = index;
             worker.slot = freeSlots.back();
             worker.temporary = TemporaryName(jobs[index].output, index);
+            if (!jobs[index].companion.empty()) {
+                worker.companionTemporary = TemporaryName(jobs[index].companion, index);
+            }
             worker.capture = options.workFolder + "/" + std::to_string(worker.slot);
             worker.deadline = Clock::now() + timeLimit;
             // What the slot's last worker left must not pass for this one's,
@@ -382,7 +422,7 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
             std::fflush(nullptr);
             worker.pid = ::fork();
             if (worker.pid == 0) {
-                RunWorker(jobs[index], worker.temporary, worker.capture);
+                RunWorker(jobs[index], worker.temporary, worker.companionTemporary, worker.capture);
             }
             if (worker.pid < 0) {
                 ConversionResult failed;

@@ -13,6 +13,8 @@
 
 namespace quadwise {
 
+enum class OutputFormat { Lwo, Glb, Obj };
+
 struct ConversionJob {
     std::string input;
     std::string output;        // the final name; written as temporaryOutput first
@@ -20,6 +22,10 @@ struct ConversionJob {
     std::string afterPicture;
     // Exactly as Quadwise converts the file: the root object in one surface.
     bool asQuadwise = false;
+    OutputFormat format = OutputFormat::Lwo;
+    // The MTL file beside an OBJ output, written as its temporary first; empty
+    // for the other formats.
+    std::string companion;
 };
 
 struct ConversionResult {

@@ -18,6 +18,9 @@ namespace quadwise {
 
 namespace {
 
+// The bit of an edge flag that keeps the edge sharp in shading.
+constexpr std::uint8_t SharpEdge = 0x80;
+
 // A face's look: colour, reflection and transmission, 0x00RRGGBB each.
 using Look = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
 
@@ -119,6 +122,13 @@ void RecordLoaded(const PolyFace& object, SceneObject& converted) {
     for (std::int32_t i = 0; i < object.points.count; ++i) {
         const Vector* point = object.points[i];
         converted.points.push_back({point->x, -point->y, point->z});
+    }
+    for (std::int32_t i = 0; object.edgeFlags != nullptr && i < object.edges.count; ++i) {
+        if ((object.edgeFlags[i] & SharpEdge) != 0) {
+            const IndexedEdge* edge = object.edges[i];
+            converted.sharpEdges.push_back(
+                {std::uint32_t(edge->point0), std::uint32_t(edge->point1)});
+        }
     }
     // The corners as the topology builder takes them: the first edge from its
     // first end to its second, then the far end of the second edge.

@@ -3,6 +3,7 @@
 #include "imagine/ChunkReaders.h"
 
 #include "system/Console.h"
+#include "system/System.h"
 
 #include <cstring>
 
@@ -141,6 +142,11 @@ void ReadEdges(ImagineLoader& loader, Object& object, CountWidth width) {
     const char* chunkName = ChunkName("EDGE", "EDG2", width);
     std::int32_t count = ReadTableCount(loader, chunkName, width, "edges");
     if (count > 0) {
+        // Flags of the edges replaced are not those of the new ones.
+        if (object.edgeFlags != nullptr) {
+            ReleaseBlock(object.edgeFlags);
+            object.edgeFlags = nullptr;
+        }
         if (!object.edges.SetSize(count)) {
             loader.SetError("Not enough memory for edges");
         } else {
@@ -308,6 +314,25 @@ void ReadProperties(ImagineLoader& loader, Object& object) {
     std::uint8_t body[8];
     if (loader.declaredSize >= 8 && loader.ReadBytes(body, 8) == 8) {
         object.smooth = body[6] != 0;
+    }
+    loader.FinishChunk();
+}
+
+void ReadEdgeFlags(ImagineLoader& loader, Object& object, CountWidth width) {
+    const std::uint32_t count = ReadNumber(loader, width);
+    if (count != 0 && count == std::uint32_t(object.edges.count)) {
+        auto* flags = static_cast<std::uint8_t*>(AllocateBlock(count));
+        if (flags == nullptr) {
+            loader.SetError("Not enough memory for edge flags");
+        } else if (loader.ReadBytes(flags, std::int32_t(count)) != std::int32_t(count)) {
+            // Bytes past the end of the file are not the file's flags.
+            ReleaseBlock(flags);
+        } else {
+            if (object.edgeFlags != nullptr) {
+                ReleaseBlock(object.edgeFlags);
+            }
+            object.edgeFlags = flags;
+        }
     }
     loader.FinishChunk();
 }

@@ -32,6 +32,9 @@ enum class ColourList { Colour, Reflect, Transmit };
 void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list, CountWidth width);
 // "COLR", "REFL", "TRAN": the object's own colour, reflection or transmission.
 void ReadObjectColour(ImagineLoader& loader, Object& object, ColourList which);
+// "EFLG", "EFL2": a flag byte per edge, applied only when its count equals
+// the edges the object has now.
+void ReadEdgeFlags(ImagineLoader& loader, Object& object, CountWidth width);
 // "PRP1": the object's properties, of which phong shading is kept.
 void ReadProperties(ImagineLoader& loader, Object& object);
 

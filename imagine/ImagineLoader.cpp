@@ -173,6 +173,14 @@ Object* ImagineLoader::ReadDescription(Object* parent) {
         case FourCC("PRP1"):
             ReadProperties(*this, *object);
             break;
+        case FourCC("EFLG"):
+        case FourCC("EFL2"):
+            // Only shading uses them, and Quadwise writes none.
+            if (keepEveryTopLevel) {
+                ReadEdgeFlags(*this, *object,
+                              id == FourCC("EFLG") ? CountWidth::Bits16 : CountWidth::Bits32);
+            }
+            break;
         default:
             break; // SHAP, SIZE, BBOX and the rest are not converted
         }

@@ -59,7 +59,8 @@ class ImagineLoader : public IffStream {
     // Top-level objects replaced as root. They stay alive until Load ends,
     // since parentStack may still name them.
     List replacedRoots;
-    bool keepEveryTopLevel = false; // LoadEvery's mode: replaced roots are kept
+    // LoadEvery's mode: replaced roots are kept, and edge flags are read.
+    bool keepEveryTopLevel = false;
 
     // Walks one container level while no error is recorded and bytes are left.
     bool MoreChunks() const;

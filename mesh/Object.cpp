@@ -1,6 +1,7 @@
 #include "mesh/Object.h"
 
 #include "system/Console.h"
+#include "system/System.h"
 
 #include <cstring>
 
@@ -36,6 +37,9 @@ Object::Object(Tree* parent) {
 }
 
 Object::~Object() {
+    if (edgeFlags != nullptr) {
+        ReleaseBlock(edgeFlags);
+    }
     faces.Release();
     edges.Release();
     points.Release();

@@ -59,6 +59,10 @@ class Object : public Tree {
     // FaceColour, FaceReflect and FaceTransmit for the lists that were applied
     // to the faces the object holds now.
     std::uint8_t faceLists = 0;
+    // One byte per edge the object holds now, 0x80 marking an edge to keep
+    // sharp in shading ("EFLG", "EFL2"); none when the file gives none. The
+    // loader reads them only for whole files.
+    std::uint8_t* edgeFlags = nullptr;
 
     // An empty object named "Default"; with a parent, appended to its children.
     explicit Object(Tree* parent = nullptr);

@@ -44,6 +44,8 @@ struct SceneObject {
     // The triangles as loaded, corners in the order the file gives them.
     std::vector<std::array<std::uint32_t, 3>> loadedTriangles;
     std::vector<ScenePolygon> polygons; // as written, in face order
+    // Edges the file marks to stay sharp in shading, as pairs of points.
+    std::vector<std::array<std::uint32_t, 2>> sharpEdges;
     std::int32_t quads = 0;
 };
 

@@ -220,6 +220,17 @@ void WriteDescription(IffBuilder& out, TdddObject object) {
     const ChunkWidths& widths = object.widths;
     PointsChunk(out, object.points, widths.points);
     EdgesChunk(out, object.edges, widths.edges);
+    if (!object.edgeFlags.empty()) {
+        const bool wide = widths.edges == ChunkWidth::Bits32;
+        std::size_t flags = out.Begin(wide ? "EFL2" : "EFLG");
+        if (wide) {
+            out.U32(std::uint32_t(object.edgeFlags.size()));
+        } else {
+            out.U16(std::uint32_t(object.edgeFlags.size()));
+        }
+        out.Bytes(object.edgeFlags.data(), object.edgeFlags.size());
+        out.End(flags);
+    }
     FacesChunk(out, object.faces, widths.faces);
     ColourListChunk(out, ChunkId("CLST", "CLS2", widths.colours), object.colours, widths.colours);
     ColourListChunk(out, ChunkId("RLST", "RLS2", widths.colours), object.reflects, widths.colours);

@@ -82,6 +82,9 @@ struct TdddObject {
     // "TRAN" (0x00RRGGBB) and "PRP1" (its phong byte) where not -1.
     std::int64_t colour = -1, reflect = -1, transmit = -1;
     int phong = -1;
+    // One flag byte per edge (0x80: sharp), written as "EFLG" (or "EFL2" with
+    // 32-bit edges) after the edges when not empty.
+    std::vector<std::uint8_t> edgeFlags;
 
     // One edge record per unordered point pair, shared by the faces that use it.
     void DeriveEdges();

@@ -1,0 +1,31 @@
+// Normals for today's formats, which store one normal per polygon corner: a
+// flat surface shows each polygon's own normal; a smooth one averages the
+// polygons around a point that meet it at a soft edge, so that curves look
+// round while hard corners, sharp-flagged edges and colour borders stay hard.
+#pragma once
+
+#include "mesh/Scene.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quadwise {
+
+// Polygons of one smooth surface that meet at an edge within this angle
+// share their normals there; the same angle LightWave's SMAN is given.
+constexpr double SmoothingDegrees = 89.5;
+
+struct CornerNormals {
+    // Unit normals in the points' frame, each listed once.
+    std::vector<std::array<float, 3>> normals;
+    // For every corner of every polygon in order, its index into normals.
+    std::vector<std::uint32_t> corners;
+};
+
+// The object's corner normals. A polygon whose area is zero takes its
+// neighbours' normal where it is smooth, else (0, 1, 0): every normal given
+// is of unit length.
+CornerNormals ShadeObject(const SceneObject& object, const std::vector<SceneSurface>& surfaces);
+
+} // namespace quadwise

@@ -1,0 +1,131 @@
+// OBJ shares glTF's frame and fronts: LightWave's x, y, z become x, y, -z, and
+// each polygon is written in reverse to face front counter-clockwise. Indices
+// count from 1 across the whole file.
+#include "obj/ObjWriter.h"
+
+#include "mesh/Shading.h"
+#include "system/Console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace quadwise {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A name on an "o" line: the rest of the line, without line breaks.
+std::string LineText(const std::string& name) {
+    std::string text = name;
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+bool Close(File& file, const char* name, std::string& error) {
+    const bool failed = std::ferror(file.get()) != 0;
+    if (std::fclose(file.release()) != 0 || failed) {
+        error = std::string("Cannot write '") + name + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void WriteMaterials(std::FILE* out, const Scene& scene) {
+    std::fprintf(out, "# Materials of a file converted by Quadwise 1.0\n");
+    for (const SceneSurface& surface : scene.surfaces) {
+        const std::uint32_t c = surface.colour;
+        const std::uint32_t t = surface.transmit;
+        const double transmission =
+            double(((t >> 16) & 0xFF) + ((t >> 8) & 0xFF) + (t & 0xFF)) / (3 * 255.0);
+        std::fprintf(out, "\nnewmtl %s\nKd %.6f %.6f %.6f\nd %.6f\n",
+                     ObjToken(surface.name).c_str(), ((c >> 16) & 0xFF) / 255.0,
+                     ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, 1.0 - transmission);
+    }
+}
+
+void WriteObjects(std::FILE* out, const Scene& scene, const std::string& mtlReference) {
+    std::fprintf(out, "# Converted by Quadwise 1.0\nmtllib %s\n", mtlReference.c_str());
+    std::size_t pointBase = 1;
+    std::size_t normalBase = 1;
+    for (const SceneObject& object : scene.objects) {
+        if (!object.converted || object.polygons.empty()) {
+            continue;
+        }
+        const CornerNormals shading = ShadeObject(object, scene.surfaces);
+        std::fprintf(out, "o %s\n", LineText(object.name).c_str());
+        for (const auto& point : object.points) {
+            std::fprintf(out, "v %.9g %.9g %.9g\n", double(point[0]), double(point[1]),
+                         -double(point[2]));
+        }
+        for (const auto& normal : shading.normals) {
+            std::fprintf(out, "vn %.9g %.9g %.9g\n", double(normal[0]), double(normal[1]),
+                         -double(normal[2]));
+        }
+        std::uint32_t surface = UINT32_MAX;
+        std::size_t corner = 0;
+        for (const ScenePolygon& polygon : object.polygons) {
+            if (polygon.surface != surface) {
+                surface = polygon.surface;
+                std::fprintf(out, "usemtl %s\n", ObjToken(scene.surfaces[surface].name).c_str());
+            }
+            std::fputc('f', out);
+            for (std::uint32_t k = polygon.cornerCount; k-- > 0;) {
+                std::fprintf(out, " %zu//%zu", pointBase + polygon.corners[k],
+                             normalBase + shading.corners[corner + k]);
+            }
+            std::fputc('\n', out);
+            corner += polygon.cornerCount;
+        }
+        pointBase += object.points.size();
+        normalBase += shading.normals.size();
+    }
+}
+
+} // namespace
+
+std::string ObjToken(const std::string& name) {
+    std::string token = name.empty() ? std::string("_") : name;
+    for (char& c : token) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
+            c = '_';
+        }
+    }
+    return token;
+}
+
+bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
+                   const std::string& mtlReference, std::string& error) {
+    std::size_t polygons = 0;
+    for (const SceneObject& object : scene.objects) {
+        polygons += object.polygons.size();
+    }
+    Print("Writing %zu materials and %zu polygons\n", scene.surfaces.size(), polygons);
+    File materials(std::fopen(mtlName, "wb"));
+    if (!materials) {
+        error = std::string("Cannot create '") + mtlName + "': " + std::strerror(errno);
+        return false;
+    }
+    WriteMaterials(materials.get(), scene);
+    if (!Close(materials, mtlName, error)) {
+        return false;
+    }
+    File objects(std::fopen(objName, "wb"));
+    if (!objects) {
+        error = std::string("Cannot create '") + objName + "': " + std::strerror(errno);
+        return false;
+    }
+    WriteObjects(objects.get(), scene, mtlReference);
+    return Close(objects, objName, error);
+}
+
+} // namespace quadwise

@@ -1,0 +1,22 @@
+// A whole converted file as Wavefront OBJ text with its MTL material library:
+// an "o" per object with faces, its points and corner normals, and its
+// polygons as written (quads stay quads) under the material of their surface.
+#pragma once
+
+#include "mesh/Scene.h"
+
+#include <string>
+
+namespace quadwise {
+
+// A surface name as an OBJ and MTL token: white space and control bytes
+// become "_".
+std::string ObjToken(const std::string& name);
+
+// Writes scene as OBJ text to objName and its materials to mtlName, which the
+// OBJ names as mtlReference (the MTL file's name beside it). False with the
+// reason in error when a file cannot be written.
+bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
+                   const std::string& mtlReference, std::string& error);
+
+} // namespace quadwise
