@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that building Quadwise and quadwise-batch and
 # running the whole test suite need: the compiler and CMake, GoogleTest, Google
-# Benchmark, libpng, CLI11 and nlohmann-json (quadwise-batch), OpenSceneGraph's
+# Benchmark, libpng, CLI11, nlohmann-json and tinygltf (quadwise-batch), Assimp's
+# command-line tool (an independent glb and OBJ reader), OpenSceneGraph's
 # osgconv (an independent LWOB reader), groff and man (the manual page check),
 # dpkg-dev and file (the package check), Chromium, its driver and Selenium (the
 # report is checked in a real browser). Uses sudo unless run as root.
@@ -15,6 +16,12 @@ export DEBIAN_FRONTEND=noninteractive
 $run apt-get update -qq
 $run apt-get install -y -qq --no-install-recommends \
     build-essential cmake g++ googletest libgtest-dev libbenchmark-dev \
-    libpng-dev libcli11-dev nlohmann-json3-dev \
+    libpng-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev assimp-utils \
     openscenegraph groff-base man-db dpkg-dev file \
     chromium chromium-driver python3 python3-selenium >/dev/null
+# Khronos' glTF-Validator from the npm registry, for the glb checks, into the
+# folder of those tests (Node comes with the machine; Debian's otherwise).
+if ! command -v npm >/dev/null 2>&1; then
+    $run apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+fi
+(cd "$(dirname "$0")/../tests/formats" && npm install --no-audit --no-fund --silent)

@@ -332,6 +332,49 @@ TEST(Batch, ConvertsWholeFilesByDefaultAndSaysWhatAsQuadwiseLeavesOut) {
               std::string::npos);
 }
 
+// The same whole-file conversion in today's formats: a glb per file, or an
+// OBJ with its MTL beside it, each in place only when complete, and the
+// report's pictures drawn from the conversion whatever the format.
+TEST(Batch, WritesGlbAndObjFromTheSameConversion) {
+    Library library;
+    Write(library.root + "/car.iob", MakeTdddFile({ColouredCar()}));
+    Write(library.root + "/cube.iob", MakeTddd(ScrambledCube("Cube")));
+    const struct {
+        const char* format;
+        std::set<std::string> files;
+    } formats[] = {
+        {"glb", {"car.glb", "cube.glb"}},
+        {"obj", {"car.obj", "car.mtl", "cube.obj", "cube.mtl"}},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.format);
+        const std::string out = library.scratch.Join(format.format);
+        const std::string json = library.scratch.Join(std::string(format.format) + ".json");
+        const ProgramRun run =
+            RunProgram(Batch, {"-f", format.format, library.root, "-o", out, "--json", json});
+        EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+        std::set<std::string> files;
+        for (const std::string& file : FilesBelow(out)) {
+            if (file.find('/') == std::string::npos && file != "report") {
+                files.insert(file);
+            }
+        }
+        EXPECT_EQ(files, format.files);
+        const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
+        for (const nlohmann::json& entry : results["files"]) {
+            EXPECT_EQ(entry["status"], "converted") << entry.dump(1);
+            EXPECT_EQ(fs::path(entry["output"].get<std::string>()).extension(),
+                      std::string(".") + format.format);
+        }
+        EXPECT_EQ(results["summary"]["objectsOut"], 7);
+        std::vector<quadwise::Rgb> after;
+        ASSERT_TRUE(ReadPng(out + "/report/thumbnails/00001-after.png", after));
+        EXPECT_EQ(BackPixels(after), 0u) << "the repaired cube shows no back";
+    }
+    const std::string obj = ReadFileText(library.scratch.Join("obj/car.obj"));
+    EXPECT_NE(obj.find("mtllib car.mtl\n"), std::string::npos) << obj.substr(0, 200);
+}
+
 TEST(Batch, CrashedAndHangingWorkersFailTheirFilesOnly) {
     Library library;
     for (const char* name : {"crash", "hang", "good"}) {
@@ -437,6 +480,8 @@ TEST(Batch, UsageErrorsHelpAndVersion) {
         {{"-j", "0", "library", "-o", "out"}, 2, false}, // no workers
         {{"--timeout", "-1", "library", "-o", "out"}, 2, false},
         {{"--frobnicate", "library", "-o", "out"}, 2, false},
+        {{"--format", "fbx", "library", "-o", "out"}, 2, false},
+        {{"--as-quadwise", "-f", "glb", "library", "-o", "out"}, 2, false}, // LWOB only
         {{"--help"}, 0, true},
         {{"--version"}, 0, true},
     };
@@ -453,8 +498,8 @@ TEST(Batch, UsageErrorsHelpAndVersion) {
         }
     }
     const ProgramRun help = RunProgram(Batch, {"--help"});
-    for (const char* option :
-         {"--output", "--jobs", "--timeout", "--quiet", "--no-report", "--json", "--version"}) {
+    for (const char* option : {"--output", "--jobs", "--timeout", "--quiet", "--no-report",
+                               "--json", "--version", "--format", "--as-quadwise"}) {
         EXPECT_NE(help.standardOutput.find(option), std::string::npos) << option;
     }
 }

@@ -1,0 +1,598 @@
+// The glb and OBJ outputs of whole files. Each fixture is converted, written,
+// and read back: the glb by tinygltf, the OBJ and its MTL by a small reader
+// here. What must hold: the file's points in glTF's frame (a, c, -b), every
+// input triangle once, each material's colour, the nesting of the objects,
+// closed objects facing outward (a positive signed volume with
+// counter-clockwise fronts), and normals smooth, flat or split as the object
+// asks. Khronos' glTF-Validator and Assimp read the same files independently.
+#include "TdddBuilder.h"
+#include "convert/ConvertFile.h"
+#include "gltf/GlbWriter.h"
+#include "obj/ObjWriter.h"
+#include "support/RunProgram.h"
+#include "support/TempFile.h"
+#include "support/WholeFileFixtures.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <tiny_gltf.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quadwise;
+using namespace testsupport::wholefile;
+using testsupport::TempDirectory;
+using Vec = std::array<double, 3>;
+using Triangles = std::multiset<std::set<std::uint32_t>>;
+
+FileConversion ConvertBytes(const TempDirectory& scratch, const std::vector<std::uint8_t>& bytes) {
+    const std::string input = scratch.Join("in.iob");
+    EXPECT_TRUE(testsupport::WriteFileBytes(input, bytes));
+    testing::internal::CaptureStdout();
+    FileConversion conversion = ConvertFile(input.c_str(), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(conversion.failure, ConvertFailure::None) << conversion.error;
+    return conversion;
+}
+
+std::string WriteGlb(const TempDirectory& scratch, const Scene& scene, const std::string& name) {
+    const std::string path = scratch.Join(name + ".glb");
+    std::string error;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(WriteGlbScene(scene, path.c_str(), error)) << error;
+    testing::internal::GetCapturedStdout();
+    return path;
+}
+
+std::string WriteObj(const TempDirectory& scratch, const Scene& scene, const std::string& name) {
+    const std::string path = scratch.Join(name + ".obj");
+    std::string error;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(WriteObjScene(scene, path.c_str(), scratch.Join(name + ".mtl").c_str(),
+                              name + ".mtl", error))
+        << error;
+    testing::internal::GetCapturedStdout();
+    return path;
+}
+
+// A file point a, b, c in glTF's frame.
+Vec Gltf(const std::array<double, 3>& file) {
+    return {float(file[0]), float(file[2]), -double(float(file[1]))};
+}
+
+// Six times the volume enclosed by triangles, positive when they turn
+// counter-clockwise seen from outside.
+double SixVolume(const std::vector<std::array<Vec, 3>>& triangles) {
+    double sum = 0;
+    for (const auto& [a, b, c] : triangles) {
+        sum += a[0] * (b[1] * c[2] - b[2] * c[1]) + a[1] * (b[2] * c[0] - b[0] * c[2]) +
+               a[2] * (b[0] * c[1] - b[1] * c[0]);
+    }
+    return sum;
+}
+
+double Linear(int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+const ExpectedSurface* FindSurface(const Case& c, const std::string& name) {
+    for (const ExpectedSurface& surface : c.surfaces) {
+        if (surface.name == name) {
+            return &surface;
+        }
+    }
+    return nullptr;
+}
+
+// The values of an accessor, as floats or as indices.
+template <typename T>
+std::vector<T> Values(const tinygltf::Model& model, int index, std::size_t components) {
+    const tinygltf::Accessor& accessor = model.accessors.at(std::size_t(index));
+    const tinygltf::BufferView& view = model.bufferViews.at(std::size_t(accessor.bufferView));
+    const auto& data = model.buffers.at(std::size_t(view.buffer)).data;
+    const std::size_t start = view.byteOffset + accessor.byteOffset;
+    const std::size_t bytes = accessor.count * components * sizeof(T);
+    EXPECT_LE(start + bytes, data.size());
+    std::vector<T> values(accessor.count * components);
+    std::memcpy(values.data(), data.data() + start, std::min(bytes, data.size() - start));
+    return values;
+}
+
+tinygltf::Model ReadGlb(const std::string& path) {
+    tinygltf::Model model;
+    tinygltf::TinyGLTF reader;
+    std::string error, warning;
+    EXPECT_TRUE(reader.LoadBinaryFromFile(&model, &error, &warning, path)) << error;
+    EXPECT_EQ(warning, "");
+    return model;
+}
+
+// Where each object's points begin in the file-wide numbering of InputTriangles.
+std::vector<std::uint32_t> PointBases(const Scene& scene) {
+    std::vector<std::uint32_t> bases;
+    std::uint32_t base = 0;
+    for (const SceneObject& object : scene.objects) {
+        bases.push_back(base);
+        if (object.converted) {
+            base += std::uint32_t(object.points.size());
+        }
+    }
+    return bases;
+}
+
+TEST(Formats, GlbHoldsEveryObjectAsTheFileNestsAndColoursIt) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.title);
+        TempDirectory scratch;
+        const FileConversion conversion = ConvertBytes(scratch, MakeTdddFile(c.file));
+        const Scene& scene = conversion.scene;
+        const tinygltf::Model model = ReadGlb(WriteGlb(scratch, scene, "case"));
+        EXPECT_NE(model.asset.generator.find("Quadwise"), std::string::npos);
+        EXPECT_EQ(model.asset.version, "2.0");
+
+        // A node per description, named after it and nested as in the file.
+        ASSERT_EQ(model.nodes.size(), c.objects.size());
+        std::vector<int> roots;
+        for (std::size_t i = 0; i < c.objects.size(); ++i) {
+            EXPECT_EQ(model.nodes[i].name, c.objects[i].name);
+            std::vector<int> children;
+            for (std::size_t k = 0; k < c.objects.size(); ++k) {
+                if (c.objects[k].parent == int(i)) {
+                    children.push_back(int(k));
+                }
+            }
+            EXPECT_EQ(model.nodes[i].children, children) << i;
+            EXPECT_EQ(model.nodes[i].mesh >= 0, c.objects[i].converted) << i;
+            if (c.objects[i].parent < 0) {
+                roots.push_back(int(i));
+            }
+        }
+        ASSERT_EQ(model.scenes.size(), 1u);
+        EXPECT_EQ(model.scenes[0].nodes, roots);
+
+        std::vector<std::array<double, 3>> filePoints;
+        const Triangles expected = InputTriangles(c.file, filePoints);
+        const std::vector<std::uint32_t> bases = PointBases(scene);
+        Triangles found;
+        for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+            if (model.nodes[i].mesh < 0) {
+                continue;
+            }
+            SCOPED_TRACE(model.nodes[i].name);
+            // The object's points by their place in glTF's frame.
+            std::map<Vec, std::uint32_t> pointAt;
+            for (std::uint32_t k = 0; k < scene.objects[i].points.size(); ++k) {
+                pointAt[Gltf(filePoints[bases[i] + k])] = bases[i] + k;
+            }
+            std::vector<std::array<Vec, 3>> triangles;
+            const tinygltf::Mesh& mesh = model.meshes[std::size_t(model.nodes[i].mesh)];
+            for (const tinygltf::Primitive& primitive : mesh.primitives) {
+                EXPECT_EQ(primitive.mode, TINYGLTF_MODE_TRIANGLES);
+                const int position = primitive.attributes.at("POSITION");
+                const auto positions = Values<float>(model, position, 3);
+                const auto normals = Values<float>(model, primitive.attributes.at("NORMAL"), 3);
+                ASSERT_EQ(normals.size(), positions.size());
+                const auto indices = Values<std::uint32_t>(model, primitive.indices, 1);
+                const tinygltf::Accessor& bounds = model.accessors[std::size_t(position)];
+                ASSERT_EQ(bounds.minValues.size(), 3u);
+                ASSERT_EQ(bounds.maxValues.size(), 3u);
+                for (std::size_t v = 0; v < positions.size(); ++v) {
+                    EXPECT_GE(positions[v], bounds.minValues[v % 3]);
+                    EXPECT_LE(positions[v], bounds.maxValues[v % 3]);
+                }
+                for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+                    std::array<Vec, 3> triangle;
+                    std::set<std::uint32_t> corners;
+                    for (int k = 0; k < 3; ++k) {
+                        const std::size_t at = 3 * std::size_t(indices[t + std::size_t(k)]);
+                        triangle[std::size_t(k)] = {positions[at], positions[at + 1],
+                                                    positions[at + 2]};
+                        ASSERT_EQ(pointAt.count(triangle[std::size_t(k)]), 1u)
+                            << "a position that is no point of the object";
+                        corners.insert(pointAt[triangle[std::size_t(k)]]);
+                    }
+                    found.insert(corners);
+                    triangles.push_back(triangle);
+                }
+                // The material: the surface's colour made linear, its sides.
+                const tinygltf::Material& material =
+                    model.materials.at(std::size_t(primitive.material));
+                const ExpectedSurface* surface = FindSurface(c, material.name);
+                ASSERT_NE(surface, nullptr) << material.name;
+                const auto& factor = material.pbrMetallicRoughness.baseColorFactor;
+                ASSERT_EQ(factor.size(), 4u);
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(factor[std::size_t(k)], Linear(surface->colour[std::size_t(k)]),
+                                1e-9);
+                }
+                EXPECT_EQ(factor[3], 1.0);
+                EXPECT_EQ(material.pbrMetallicRoughness.metallicFactor, 0.0);
+                EXPECT_EQ(material.pbrMetallicRoughness.roughnessFactor, 1.0);
+                EXPECT_EQ(material.doubleSided, (surface->flag & DoubleSided) != 0);
+                EXPECT_EQ(material.extensions.count("KHR_materials_transmission") != 0,
+                          surface->transmit != 0);
+            }
+            if (scene.objects[i].meshClass == ClosedVolume) {
+                EXPECT_GT(SixVolume(triangles), 0) << "a closed object facing inward";
+            }
+        }
+        EXPECT_EQ(found, expected);
+    }
+}
+
+// An OBJ file and its MTL as a reader sees them.
+struct ObjFile {
+    std::vector<Vec> points;
+    std::vector<Vec> normals;
+    struct Face {
+        std::vector<std::size_t> points; // 0-based
+        std::vector<std::size_t> normals;
+        std::string material;
+        std::string object;
+    };
+    std::vector<Face> faces;
+    std::vector<std::string> objects;
+    std::map<std::string, Vec> diffuse;
+    std::map<std::string, double> dissolve;
+};
+
+ObjFile ReadObj(const std::string& path) {
+    ObjFile obj;
+    std::ifstream in(path);
+    std::string line, material, object, library;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "v" || kind == "vn") {
+            Vec value;
+            words >> value[0] >> value[1] >> value[2];
+            (kind == "v" ? obj.points : obj.normals).push_back(value);
+        } else if (kind == "mtllib") {
+            words >> library;
+        } else if (kind == "o") {
+            object = line.substr(2);
+            obj.objects.push_back(object);
+        } else if (kind == "usemtl") {
+            words >> material;
+        } else if (kind == "f") {
+            ObjFile::Face face{{}, {}, material, object};
+            for (std::string corner; words >> corner;) {
+                const std::size_t slashes = corner.find("//");
+                EXPECT_NE(slashes, std::string::npos) << corner;
+                face.points.push_back(std::stoul(corner.substr(0, slashes)) - 1);
+                face.normals.push_back(std::stoul(corner.substr(slashes + 2)) - 1);
+            }
+            obj.faces.push_back(face);
+        }
+    }
+    EXPECT_FALSE(library.empty());
+    std::ifstream materials(fs::path(path).parent_path() / library);
+    EXPECT_TRUE(materials.good()) << library;
+    while (std::getline(materials, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "newmtl") {
+            words >> material;
+        } else if (kind == "Kd") {
+            Vec kd;
+            words >> kd[0] >> kd[1] >> kd[2];
+            obj.diffuse[material] = kd;
+        } else if (kind == "d") {
+            words >> obj.dissolve[material];
+        }
+    }
+    return obj;
+}
+
+TEST(Formats, ObjHoldsEveryObjectWithItsQuadsAndMaterials) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.title);
+        TempDirectory scratch;
+        const FileConversion conversion = ConvertBytes(scratch, MakeTdddFile(c.file));
+        const ObjFile obj = ReadObj(WriteObj(scratch, conversion.scene, "case"));
+
+        std::vector<std::array<double, 3>> filePoints;
+        const Triangles expected = InputTriangles(c.file, filePoints);
+        ASSERT_EQ(obj.points.size(), filePoints.size());
+        for (std::size_t i = 0; i < filePoints.size(); ++i) {
+            EXPECT_EQ(obj.points[i], Gltf(filePoints[i])) << i;
+        }
+        std::vector<std::string> names;
+        for (const Expected& object : c.objects) {
+            if (object.converted) {
+                names.push_back(object.name);
+            }
+        }
+        EXPECT_EQ(obj.objects, names);
+
+        Triangles found;
+        int quads = 0;
+        std::map<std::string, std::vector<std::array<Vec, 3>>> byObject;
+        for (const ObjFile::Face& face : obj.faces) {
+            const auto& p = face.points;
+            ASSERT_TRUE(p.size() == 3 || p.size() == 4);
+            for (std::size_t k = 0; k < p.size(); ++k) {
+                ASSERT_LT(p[k], obj.points.size());
+                ASSERT_LT(face.normals[k], obj.normals.size());
+            }
+            // A reader fans a polygon from its first corner.
+            for (std::size_t k = 1; k + 1 < p.size(); ++k) {
+                found.insert({std::uint32_t(p[0]), std::uint32_t(p[k]), std::uint32_t(p[k + 1])});
+                byObject[face.object].push_back(
+                    {obj.points[p[0]], obj.points[p[k]], obj.points[p[k + 1]]});
+            }
+            quads += p.size() == 4;
+            const std::string name = face.material;
+            ASSERT_EQ(obj.diffuse.count(name), 1u) << name;
+            const ExpectedSurface* surface = nullptr;
+            for (const ExpectedSurface& candidate : c.surfaces) {
+                if (ObjToken(candidate.name) == name) {
+                    surface = &candidate;
+                }
+            }
+            ASSERT_NE(surface, nullptr) << name;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(obj.diffuse.at(name)[std::size_t(k)],
+                            surface->colour[std::size_t(k)] / 255.0, 1e-6);
+            }
+            EXPECT_NEAR(obj.dissolve.at(name), 1.0 - surface->transmit / 256.0, 0.01);
+        }
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(quads, c.quads);
+        for (const SceneObject& object : conversion.scene.objects) {
+            // Objects of one name share their faces here: judge them together.
+            if (object.converted && object.meshClass == ClosedVolume) {
+                EXPECT_GT(SixVolume(byObject[object.name]), 0) << object.name;
+            }
+        }
+        for (const Vec& normal : obj.normals) {
+            EXPECT_NEAR(
+                std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]),
+                1.0, 1e-6);
+        }
+    }
+}
+
+// Every vertex of the one mesh of the one node: its position and normal.
+struct Vertex {
+    Vec position, normal;
+};
+
+std::vector<Vertex> Vertices(const tinygltf::Model& model) {
+    std::vector<Vertex> vertices;
+    for (const tinygltf::Mesh& mesh : model.meshes) {
+        for (const tinygltf::Primitive& primitive : mesh.primitives) {
+            const auto positions = Values<float>(model, primitive.attributes.at("POSITION"), 3);
+            const auto normals = Values<float>(model, primitive.attributes.at("NORMAL"), 3);
+            for (std::size_t i = 0; i + 2 < positions.size(); i += 3) {
+                vertices.push_back({{positions[i], positions[i + 1], positions[i + 2]},
+                                    {normals[i], normals[i + 1], normals[i + 2]}});
+            }
+        }
+    }
+    return vertices;
+}
+
+double Dot(const Vec& a, const Vec& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// A ridge: two slopes of two triangles each, 53 degrees apart, the ridge
+// running from point 2 to point 3.
+TdddObject Roof() {
+    TdddObject roof;
+    roof.name = "Roof";
+    roof.points = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0.5}, {2, 1, 0.5}, {0, 2, 0}, {2, 2, 0}};
+    roof.triangles = {{0, 1, 3}, {0, 3, 2}, {2, 3, 5}, {2, 5, 4}};
+    return roof;
+}
+
+TEST(Formats, NormalsAreSmoothFlatOrSplitAsTheObjectAsks) {
+    TempDirectory scratch;
+    // A smooth sphere: one vertex a point, its normal pointing away from the
+    // centre, as nearly as the facets allow.
+    TdddObject sphere = Sphere(3);
+    const auto sphereModel =
+        ReadGlb(WriteGlb(scratch, ConvertBytes(scratch, MakeTddd(sphere)).scene, "sphere"));
+    const auto sphereVertices = Vertices(sphereModel);
+    EXPECT_EQ(sphereVertices.size(), sphere.points.size());
+    for (const Vertex& vertex : sphereVertices) {
+        const double length = std::sqrt(Dot(vertex.position, vertex.position));
+        EXPECT_GT(Dot(vertex.position, vertex.normal) / length, 0.99);
+        EXPECT_NEAR(Dot(vertex.normal, vertex.normal), 1.0, 1e-6);
+    }
+
+    // A flat cube: every corner takes its face's normal, four vertices a side.
+    TdddObject cube = Cube(2.0);
+    cube.phong = 0;
+    const auto cubeModel =
+        ReadGlb(WriteGlb(scratch, ConvertBytes(scratch, MakeTddd(cube)).scene, "cube"));
+    const auto cubeVertices = Vertices(cubeModel);
+    EXPECT_EQ(cubeVertices.size(), 24u);
+    for (const Vertex& vertex : cubeVertices) {
+        int axes = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double n = vertex.normal[std::size_t(k)];
+            EXPECT_TRUE(n == 0 || std::fabs(n) == 1) << n;
+            axes += n != 0;
+            // The normal points out of the cube: away from its centre at 1, 1, -1.
+            const double centre = k == 2 ? -1.0 : 1.0;
+            if (n != 0) {
+                EXPECT_GT(n * (vertex.position[std::size_t(k)] - centre), 0);
+            }
+        }
+        EXPECT_EQ(axes, 1);
+    }
+
+    // A smooth roof shares its ridge normals; flagged sharp, the ridge splits.
+    for (const bool sharp : {false, true}) {
+        SCOPED_TRACE(sharp ? "sharp ridge" : "soft ridge");
+        TdddObject roof = Roof();
+        roof.DeriveEdges();
+        if (sharp) {
+            roof.edgeFlags.assign(roof.edges.size(), 0);
+            for (std::size_t i = 0; i < roof.edges.size(); ++i) {
+                const auto& edge = roof.edges[i];
+                if (std::set<std::uint32_t>{edge[0], edge[1]} == std::set<std::uint32_t>{2, 3}) {
+                    roof.edgeFlags[i] = 0x80;
+                }
+            }
+        }
+        const auto model =
+            ReadGlb(WriteGlb(scratch, ConvertBytes(scratch, MakeTddd(roof)).scene, "roof"));
+        const auto vertices = Vertices(model);
+        EXPECT_EQ(vertices.size(), sharp ? 8u : 6u);
+        for (const Vertex& vertex : vertices) {
+            if (vertex.position[1] == 0.5) {
+                // On the ridge: straight up when shared, tilted down a slope when split.
+                EXPECT_EQ(std::fabs(vertex.normal[1]) > 0.999, !sharp);
+            }
+        }
+    }
+}
+
+// Fixture files and samples written as glb and OBJ for the independent readers.
+struct Written {
+    std::string name;
+    std::string glb, obj;
+    std::size_t nodes = 0, roots = 0, primitives = 0, triangles = 0;
+    std::size_t objNames = 0, objMeshes = 0; // distinct names, distinct (name, surface)
+};
+
+std::vector<Written> WriteEverything(const TempDirectory& scratch) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> inputs;
+    for (const Case& c : Cases()) {
+        inputs.emplace_back(c.title, MakeTdddFile(c.file));
+    }
+    for (const auto& entry : fs::directory_iterator(fs::path(QUADWISE_SOURCE_DIR) / "examples")) {
+        inputs.emplace_back(entry.path().filename().string(),
+                            testsupport::ReadFileBytes(entry.path().string()));
+    }
+    std::vector<Written> written;
+    int n = 0;
+    for (const auto& [name, bytes] : inputs) {
+        const FileConversion conversion = ConvertBytes(scratch, bytes);
+        const Scene& scene = conversion.scene;
+        const std::string base = "file" + std::to_string(n++);
+        Written file{name, WriteGlb(scratch, scene, base), WriteObj(scratch, scene, base)};
+        std::set<std::string> names;
+        std::set<std::pair<std::string, std::uint32_t>> meshes;
+        for (const SceneObject& object : scene.objects) {
+            ++file.nodes;
+            file.roots += object.parent < 0;
+            std::set<std::uint32_t> surfaces;
+            for (const ScenePolygon& polygon : object.polygons) {
+                surfaces.insert(polygon.surface);
+                meshes.insert({object.name, polygon.surface});
+                file.triangles += polygon.cornerCount - 2;
+            }
+            file.primitives += surfaces.size();
+            if (object.converted) {
+                names.insert(object.name);
+            }
+        }
+        file.objNames = names.size();
+        file.objMeshes = meshes.size();
+        written.push_back(file);
+    }
+    return written;
+}
+
+bool NeedsTools() {
+    return std::getenv("QUADWISE_CI") != nullptr;
+}
+
+TEST(Formats, KhronosValidatorFindsNoErrorAndNoWarning) {
+    const fs::path script = fs::path(QUADWISE_SOURCE_DIR) / "tests/formats/validate.js";
+    const fs::path module = script.parent_path() / "node_modules/gltf-validator";
+    if (std::string(QUADWISE_NODE).empty() || !fs::exists(module)) {
+        if (NeedsTools()) {
+            FAIL() << "node or gltf-validator missing: run tools/install-test-packages.sh";
+        }
+        GTEST_SKIP() << "node or gltf-validator missing: run tools/install-test-packages.sh";
+    }
+    TempDirectory scratch;
+    const std::vector<Written> written = WriteEverything(scratch);
+    std::vector<std::string> arguments = {script.string()};
+    for (const Written& file : written) {
+        arguments.push_back(file.glb);
+    }
+    const ProgramRun run = RunProgram(QUADWISE_NODE, arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    std::istringstream lines(run.standardOutput);
+    std::size_t reports = 0;
+    for (std::string line; std::getline(lines, line); ++reports) {
+        const nlohmann::json report = nlohmann::json::parse(line);
+        ASSERT_LT(reports, written.size());
+        SCOPED_TRACE(written[reports].name);
+        EXPECT_EQ(report["errors"], 0) << report["messages"].dump(1);
+        EXPECT_EQ(report["warnings"], 0) << report["messages"].dump(1);
+    }
+    EXPECT_EQ(reports, written.size());
+}
+
+// The counts "assimp info" prints for a file.
+std::map<std::string, std::size_t> AssimpCounts(const std::string& path) {
+    const ProgramRun run = RunProgram(QUADWISE_ASSIMP, {"info", path});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+    std::map<std::string, std::size_t> counts;
+    std::istringstream lines(run.standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* key : {"Nodes:", "Meshes:", "Faces:"}) {
+            // The first line of each: a table that follows reuses "Meshes:".
+            if (line.rfind(key, 0) == 0 && counts.count(key) == 0) {
+                counts[key] = std::stoul(line.substr(std::string(key).size()));
+            }
+        }
+    }
+    return counts;
+}
+
+TEST(Formats, AssimpReadsTheNodesMeshesAndTrianglesWritten) {
+    if (std::string(QUADWISE_ASSIMP).empty()) {
+        if (NeedsTools()) {
+            FAIL() << "assimp missing: install assimp-utils";
+        }
+        GTEST_SKIP() << "assimp missing: install assimp-utils";
+    }
+    TempDirectory scratch;
+    for (const Written& file : WriteEverything(scratch)) {
+        SCOPED_TRACE(file.name);
+        // Assimp gives a scene of several top-level nodes a root of its own,
+        // and a mesh to each primitive.
+        const auto glb = AssimpCounts(file.glb);
+        EXPECT_EQ(glb.at("Nodes:"), file.nodes + (file.roots > 1 ? 1 : 0));
+        EXPECT_EQ(glb.at("Meshes:"), file.primitives);
+        EXPECT_EQ(glb.at("Faces:"), file.triangles);
+        // OBJ has no hierarchy: a node per object name below a root, a mesh
+        // per name and material, every quad read as two triangles.
+        const auto obj = AssimpCounts(file.obj);
+        EXPECT_EQ(obj.at("Nodes:"), file.objNames + 1);
+        EXPECT_EQ(obj.at("Meshes:"), file.objMeshes);
+        EXPECT_EQ(obj.at("Faces:"), file.triangles);
+    }
+}
+
+TEST(Formats, ObjTokensHaveNoSpaces) {
+    EXPECT_EQ(ObjToken("Grid 2"), "Grid_2");
+    EXPECT_EQ(ObjToken("a\tb\nc"), "a_b_c");
+    EXPECT_EQ(ObjToken(""), "_");
+    EXPECT_EQ(ObjToken("Wheel"), "Wheel");
+}
+
+} // namespace
