@@ -39,6 +39,35 @@ struct Options {
     std::string json;
 };
 
+std::string ViewDataName(std::size_t position) {
+    char name[32];
+    std::snprintf(name, sizeof name, "objects/%05zu.js", position);
+    return name;
+}
+
+// The 3D view draws with three.js from Debian's libjs-three. Copied beside
+// the page, the report works offline and wherever it is moved; without them
+// the view says what to install.
+constexpr const char* ThreeFolder = "/usr/share/javascript/three";
+const char* const ThreeFiles[][2] = {
+    {"three.min.js", "three/three.min.js"},
+    {"examples/js/controls/OrbitControls.js", "three/OrbitControls.js"},
+};
+
+bool CopyThree(const std::string& reportFolder) {
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    fs::create_directories(reportFolder + "/three", failure);
+    for (const auto& [from, to] : ThreeFiles) {
+        fs::copy_file(std::string(ThreeFolder) + "/" + from, reportFolder + "/" + to,
+                      fs::copy_options::overwrite_existing, failure);
+        if (failure) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string PictureName(std::size_t position, const char* which) {
     char name[48];
     std::snprintf(name, sizeof name, "thumbnails/%05zu-%s.png", position, which);
@@ -58,6 +87,9 @@ int Run(const Options& options) {
     const std::string reportFolder = options.outputFolder + "/report";
     if (options.report) {
         fs::create_directories(reportFolder + "/thumbnails", failure);
+        if (!failure) {
+            fs::create_directories(reportFolder + "/objects", failure);
+        }
         if (failure) {
             std::fprintf(stderr, "quadwise-batch: cannot create '%s': %s\n", reportFolder.c_str(),
                          failure.message().c_str());
@@ -111,6 +143,8 @@ int Run(const Options& options) {
         if (options.report) {
             job.beforePicture = reportFolder + "/" + PictureName(objectNumber[i], "before");
             job.afterPicture = reportFolder + "/" + PictureName(objectNumber[i], "after");
+            job.viewData = reportFolder + "/" + ViewDataName(objectNumber[i]);
+            job.number = objectNumber[i];
         }
         jobs.push_back(job);
         jobFile.push_back(i);
@@ -137,6 +171,10 @@ int Run(const Options& options) {
         reports[file] =
             DescribeConversion(walk.files[file], result, options.timeoutSeconds,
                                PictureName(position, "before"), PictureName(position, "after"));
+        if (result.viewWritten) {
+            reports[file].viewData = ViewDataName(position);
+        }
+        reports[file].number = position;
         progress.Finished(position, reports[file]);
     };
     const bool complete = RunConversions(jobs, workers);
@@ -159,7 +197,14 @@ int Run(const Options& options) {
     int status = summary.failed == 0 && walk.missingInputs == 0 ? ExitAllConverted : ExitSomeFailed;
     std::string error;
     if (options.report) {
-        if (WriteHtmlReport(reportFolder, reports, summary, error)) {
+        const bool three = CopyThree(reportFolder);
+        if (!three && !options.quiet) {
+            std::fprintf(stderr,
+                         "quadwise-batch: the report's 3D view needs three.js in %s "
+                         "(Debian package libjs-three)\n",
+                         ThreeFolder);
+        }
+        if (WriteHtmlReport(reportFolder, reports, summary, three, error)) {
             std::cout << "Report: " << reportFolder << "/index.html\n";
         } else {
             std::fprintf(stderr, "quadwise-batch: %s\n", error.c_str());

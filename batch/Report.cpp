@@ -1,5 +1,8 @@
 #include "batch/Report.h"
 
+#include "batch/ReportPage.h"
+
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include <cinttypes>
@@ -162,7 +165,12 @@ std::string Messages(const FileReport& file) {
     return text;
 }
 
-// JSON holds text as UTF-8; a name from an old file may hold any byte.
+nlohmann::json Number(std::int64_t value) {
+    return value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value);
+}
+
+} // namespace
+
 std::string Utf8(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
@@ -175,12 +183,6 @@ std::string Utf8(const std::string& text) {
     }
     return out;
 }
-
-nlohmann::json Number(std::int64_t value) {
-    return value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value);
-}
-
-} // namespace
 
 FileReport DescribeUnconverted(const BatchInput& input) {
     FileReport report;
@@ -213,6 +215,7 @@ FileReport DescribeConversion(const BatchInput& input, const ConversionResult& r
     report.objectsOut = result.objectsOut;
     report.surfacesOut = result.surfacesOut;
     report.leftOut = LeftOut(result);
+    report.flippedFaces = result.flippedFaces;
     report.beforePicture = result.beforeDrawn ? beforePicture : "";
     report.afterPicture = result.afterDrawn ? afterPicture : "";
     ReadStageMessages(report);
@@ -286,6 +289,7 @@ BatchSummary Summarise(const std::vector<FileReport>& files, double seconds,
             summary.objectsOut += std::max<std::int64_t>(file.objectsOut, 0);
             summary.surfacesOut += std::max<std::int64_t>(file.surfacesOut, 0);
             summary.withLeftOut += !file.leftOut.empty();
+            summary.withFlipped += file.flippedFaces > 0;
             break;
         case FileStatus::Failed:
             ++summary.failed;
@@ -352,8 +356,81 @@ std::string FinishedLine(const FileReport& file) {
     return "FAILED     " + file.path + ": " + file.reason + ": " + file.detail;
 }
 
+namespace {
+
+const char* ClassKey(const std::string& classification) {
+    if (classification == "closed volume") {
+        return "closed";
+    }
+    if (classification == "open surface") {
+        return "open";
+    }
+    return classification == "ambiguous" ? "ambiguous" : "";
+}
+
+// The names of the objects converted, as the stages announced them.
+std::vector<std::string> ObjectNames(const FileReport& file) {
+    std::vector<std::string> names;
+    const std::string prefix = "Initializing object '";
+    for (const std::string& line : Lines(file.standardOutput)) {
+        if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() && line.back() == '\'') {
+            names.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+        }
+    }
+    return names;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// What a reader must look at: errors and warnings, the loader's word on faces
+// whose edges do not chain, a stage that stopped, and what was left out.
+std::vector<std::pair<std::string, std::string>> Attention(const FileReport& file) {
+    std::vector<std::pair<std::string, std::string>> items;
+    if (file.status == FileStatus::Failed) {
+        items.push_back({"error", file.reason + ": " + file.detail});
+    }
+    for (const std::string& line : Lines(file.standardError)) {
+        if (line.rfind("Warning: ", 0) == 0) {
+            items.push_back({"warning", line});
+        }
+    }
+    std::size_t faceMessages = 0;
+    std::string firstFaceMessage;
+    for (const std::string& line : Lines(file.standardOutput)) {
+        if (line.rfind("Imagine Loader : ", 0) == 0) {
+            firstFaceMessage = faceMessages++ == 0 ? line : firstFaceMessage;
+        }
+    }
+    if (faceMessages > 0) {
+        items.push_back(
+            {"warning",
+             firstFaceMessage +
+                 (faceMessages > 1 ? " (and " + std::to_string(faceMessages - 1) + " more)" : "")});
+    }
+    if (!file.leftOut.empty()) {
+        items.push_back({"warning", file.leftOut});
+    }
+    if (file.flippedFaces > 0) {
+        items.push_back(
+            {"note", std::to_string(file.flippedFaces) + " faces turned round to face outward"});
+    }
+    return items;
+}
+
+void FilterButton(std::ostream& html, const char* filter, const char* label, std::size_t count) {
+    html << "<button type=\"button\" data-filter=\"" << filter << "\" aria-pressed=\"false\">"
+         << label << " <b>" << count << "</b></button>\n";
+}
+
+} // namespace
+
 bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileReport>& files,
-                     const BatchSummary& summary, std::string& error) {
+                     const BatchSummary& summary, bool three, std::string& error) {
     const std::string path = reportFolder + "/index.html";
     const std::string temporary = path + ".tmp";
     std::ofstream html(temporary, std::ios::binary);
@@ -361,78 +438,115 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
         error = "cannot create '" + path + "': " + std::strerror(errno);
         return false;
     }
-    html << R"(<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<title>Quadwise batch report</title>
-<style>
-body { font-family: sans-serif; margin: 1.5em; color: #222; background: #fff; }
-table { border-collapse: collapse; }
-th, td { border: 1px solid #ccc; padding: 4px 8px; vertical-align: top; text-align: left; }
-th { background: #eef2f7; }
-td.number { text-align: right; }
-.converted { color: #1b6e20; font-weight: bold; }
-.failed { color: #b3261e; font-weight: bold; }
-pre { margin: 0; font-size: 85%; white-space: pre-wrap; min-width: 24em; max-width: 40em; }
-.legend span { display: inline-block; width: 1em; height: 1em; vertical-align: middle; border: 1px solid #999; }
-img { display: block; background: #dce6f2; }
-</style>
-</head>
-<body>
-<h1>Quadwise batch report</h1>
-)";
-    html << "<p>" << summary.converted << " converted, " << summary.failed << " failed, "
-         << summary.skipped << " skipped; " << summary.closed << " closed volumes, " << summary.open
-         << " open surfaces, " << summary.ambiguous << " ambiguous; " << summary.objectsOut
-         << " objects and " << summary.surfacesOut << " surfaces written";
-    if (summary.withLeftOut > 0) {
-        html << ", " << summary.withLeftOut << " files with objects or colours left out";
+    std::size_t objects = 0;
+    for (const FileReport& file : files) {
+        objects += file.status != FileStatus::Skipped;
     }
-    html << "; " << summary.quadsMerged << " quads merged, " << summary.ambiguousPairs
-         << " ambiguous pairs.</p>\n";
-    html << "<p class=\"legend\"><span style=\"background:#f0f0f0\"></span> face seen from its "
-            "front &nbsp; <span style=\"background:#f04824\"></span> face seen from its back "
-            "(flipped)</p>\n";
-    html << "<table>\n<tr><th>object</th><th>status</th><th>class</th><th>points in / "
-            "out</th><th>polygons in / out</th><th>objects / surfaces written</th><th>quads "
-            "merged</th><th>before</th>"
-            "<th>after</th><th>messages</th></tr>\n";
+    html << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<title>Quadwise batch report</title>\n<style>"
+         << ReportStyle << "</style>\n</head>\n<body" << (three ? " data-three=\"yes\"" : "")
+         << ">\n<h1>Quadwise batch report</h1>\n<section id=\"summary\">\n<p>" << objects
+         << " object files; " << summary.skipped << " other files skipped (not TDDD). "
+         << summary.objectsOut << " objects and " << summary.surfacesOut << " surfaces written, "
+         << summary.quadsMerged << " quads merged, " << summary.ambiguousPairs
+         << " ambiguous pairs.</p>\n<p>Show only:\n";
+    FilterButton(html, "status:converted", "converted", summary.converted);
+    FilterButton(html, "status:failed", "failed", summary.failed);
+    FilterButton(html, "class:closed", "closed volumes", summary.closed);
+    FilterButton(html, "class:open", "open surfaces", summary.open);
+    FilterButton(html, "class:ambiguous", "ambiguous", summary.ambiguous);
+    FilterButton(html, "flag:flipped", "with flipped faces before repair", summary.withFlipped);
+    FilterButton(html, "flag:left-out", "with objects or colours left out", summary.withLeftOut);
+    html << "<button type=\"button\" data-filter=\"all\">show all</button></p>\n"
+            "<p><input type=\"search\" id=\"search\" placeholder=\"Search paths and object "
+            "names\" aria-label=\"Search paths and object names\"> <span id=\"shown\"></span></p>\n"
+            "</section>\n";
+    html << "<p class=\"legend\"><span style=\"background:#f0f0f0\"></span> a face seen from its "
+            "front, in its surface's colour &nbsp; <span class=\"stripes\"></span> a face seen "
+            "from its back (flipped): orange and yellow stripes, whatever its colour</p>\n";
+    html << "<table id=\"files\">\n<thead><tr><th data-sort=\"path\">file</th>"
+            "<th data-sort=\"status\">status</th><th data-sort=\"class\">class</th>"
+            "<th data-sort=\"objects\" data-type=\"number\">objects</th>"
+            "<th data-sort=\"points\" data-type=\"number\">points in / out</th>"
+            "<th data-sort=\"polygons\" data-type=\"number\">faces in / polygons out</th>"
+            "<th data-sort=\"quads\" data-type=\"number\">quads</th><th>before</th><th>after</th>"
+            "<th>needs attention</th></tr></thead>\n<tbody>\n";
     for (const FileReport& file : files) {
         if (file.status == FileStatus::Skipped) {
             continue;
         }
         const std::string status = StatusText(file.status);
-        html << "<tr class=\"object\"><td>" << Escape(file.relative) << "</td><td class=\""
-             << status << "\">" << status;
+        const std::vector<std::string> names = ObjectNames(file);
+        std::string searchText = file.relative;
+        std::string nameList;
+        for (const std::string& name : names) {
+            searchText += "\n" + name;
+            nameList += (nameList.empty() ? "" : ", ") + name;
+        }
+        std::string flags;
+        if (file.flippedFaces > 0) {
+            flags += "flipped";
+        }
+        if (!file.leftOut.empty()) {
+            flags += flags.empty() ? "left-out" : " left-out";
+        }
+        html << "<tr class=\"object\" data-status=\"" << status << "\" data-class=\""
+             << ClassKey(file.classification) << "\" data-flags=\"" << flags << "\" data-path=\""
+             << Escape(file.relative) << "\" data-search=\"" << Escape(Lower(searchText))
+             << "\" data-objects=\"" << file.objectsOut << "\" data-points=\"" << file.pointsOut
+             << "\" data-polygons=\"" << file.polygonsOut << "\" data-quads=\"" << file.quadsMerged
+             << "\">\n<td>" << Escape(file.relative);
+        if (!nameList.empty()) {
+            html << "<br><small>" << Escape(nameList) << "</small>";
+        }
+        html << "</td><td class=\"" << status << "\">" << status;
         if (file.status == FileStatus::Failed) {
             html << "<br>" << Escape(file.reason);
         }
         html << "</td><td>" << Escape(file.classification) << "</td><td class=\"number\">"
-             << Count(file.pointsIn) << " / " << Count(file.pointsOut)
-             << "</td><td class=\"number\">" << Count(file.facesIn) << " / "
-             << Count(file.polygonsOut) << "</td><td class=\"number\">" << Count(file.objectsOut)
-             << " / " << Count(file.surfacesOut) << "</td><td class=\"number\">"
+             << Count(file.objectsOut) << " / " << Count(file.objects)
+             << "</td><td class=\"number\">" << Count(file.pointsIn) << " / "
+             << Count(file.pointsOut) << "</td><td class=\"number\">" << Count(file.facesIn)
+             << " / " << Count(file.polygonsOut) << "</td><td class=\"number\">"
              << Count(file.quadsMerged) << "</td>";
-        for (const std::string& picture : {file.beforePicture, file.afterPicture}) {
+        for (const auto& [picture, which] : {std::make_pair(file.beforePicture, "before"),
+                                             std::make_pair(file.afterPicture, "after")}) {
             html << "<td>";
             if (!picture.empty()) {
-                html << "<img src=\"" << Escape(picture) << "\" width=\"" << PictureWidth
-                     << "\" height=\"" << PictureHeight << "\" alt=\"" << Escape(file.relative)
+                html << "<img class=\"" << which << "\" src=\"" << Escape(picture) << "\" width=\""
+                     << PictureWidth << "\" height=\"" << PictureHeight
+                     << "\" loading=\"lazy\" alt=\"" << which << ": " << Escape(file.relative)
                      << "\">";
             }
             html << "</td>";
         }
-        std::string messages = Messages(file);
-        if (!file.leftOut.empty()) {
-            messages = file.leftOut + "\n" + messages;
+        html << "<td>";
+        const auto attention = Attention(file);
+        if (!attention.empty()) {
+            html << "<ul class=\"attention\">";
+            for (const auto& [kind, text] : attention) {
+                html << "<li class=\"" << kind << "\">" << Escape(text) << "</li>";
+            }
+            html << "</ul>";
         }
-        if (file.status == FileStatus::Failed && messages.find(file.detail) == std::string::npos) {
-            messages += file.detail + "\n";
+        if (!file.viewData.empty()) {
+            html << "<button type=\"button\" data-view=\"" << file.number << "\" data-source=\""
+                 << Escape(file.viewData) << "\">3D view</button>";
         }
-        html << "<td><pre>" << Escape(messages) << "</pre></td></tr>\n";
+        html << "<details><summary>console text</summary><pre>"
+             << Escape(file.standardOutput + file.standardError) << "</pre></details></td></tr>\n";
     }
-    html << "</table>\n</body>\n</html>\n";
+    html << "</tbody>\n</table>\n"
+            "<div id=\"viewer\" hidden><p><b id=\"viewer-title\"></b> "
+            "<button type=\"button\" id=\"viewer-close\">Close</button></p>"
+            "<p>Drag to turn, wheel to zoom. Surfaces in their colours; the back of a face in "
+            "the orange and yellow stripes.</p><p id=\"viewer-message\"></p>"
+            "<div class=\"panes\"><div id=\"viewer-canvas\"></div><figure><img id=\"viewer-before\""
+            " width=\""
+         << PictureWidth << "\" height=\"" << PictureHeight
+         << "\" alt=\"before\"><figcaption>before</figcaption></figure><ul id=\"viewer-objects\">"
+            "</ul></div></div>\n<script>"
+         << ReportScript << "</script>\n</body>\n</html>\n";
     html.close();
     if (!html || std::rename(temporary.c_str(), path.c_str()) != 0) {
         error = "cannot write '" + path + "'";
@@ -466,6 +580,7 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
             entry["objects"] = Number(file.objects);
             entry["objectsOut"] = Number(file.objectsOut);
             entry["surfacesOut"] = Number(file.surfacesOut);
+            entry["flippedFaces"] = Number(file.flippedFaces);
             entry["leftOut"] =
                 file.leftOut.empty() ? nlohmann::json(nullptr) : nlohmann::json(file.leftOut);
             entry["messages"] = Utf8(Messages(file));

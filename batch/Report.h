@@ -40,6 +40,9 @@ struct FileReport {
     std::string standardError;
     std::string beforePicture; // below the report folder; empty when none was drawn
     std::string afterPicture;
+    std::string viewData;           // the 3D view's data script, below the report folder
+    std::size_t number = 0;         // the file's position among the objects found
+    std::int64_t flippedFaces = -1; // faces the stages turned round
 };
 
 // A file that is no TDDD object, or an object that could not be given an output.
@@ -62,6 +65,7 @@ struct BatchSummary {
     std::int64_t objectsOut = 0;
     std::int64_t surfacesOut = 0;
     std::size_t withLeftOut = 0; // files converted with objects or colours left out
+    std::size_t withFlipped = 0; // files converted with faces turned round
     double seconds = 0;
     std::vector<std::string> warnings; // from walking the inputs
 };
@@ -77,10 +81,17 @@ void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
 // One line for a finished file, as printed when standard error is no terminal.
 std::string FinishedLine(const FileReport& file);
 
-// index.html in reportFolder: one row per object with its pictures. False with
-// the reason in error when it cannot be written.
+// index.html in reportFolder: the summary, whose counts filter the rows, a
+// search box, and one sortable row per object file with its pictures, what
+// needs attention and a 3D view (drawn with the three.js files copied into
+// the report folder when three is set). False with the reason in error when
+// it cannot be written.
 bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileReport>& files,
-                     const BatchSummary& summary, std::string& error);
+                     const BatchSummary& summary, bool three, std::string& error);
+
+// Text as JSON holds it, UTF-8: a name from an old file may hold any byte,
+// each taken as the Latin-1 character it stands for.
+std::string Utf8(const std::string& text);
 
 // The per-file results and the summary as JSON.
 bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& files,

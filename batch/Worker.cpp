@@ -3,6 +3,8 @@
 // stops workers that run past their time, and redraws progress in between.
 #include "batch/Worker.h"
 
+#include "batch/ViewData.h"
+
 #include "app/Convert.h"
 #include "convert/ConvertFile.h"
 #include "gltf/GlbWriter.h"
@@ -125,6 +127,8 @@ PreviewMesh LoadedMesh(const Scene& scene) {
         for (const auto& triangle : object.loadedTriangles) {
             mesh.polygons.push_back({base + triangle[0], base + triangle[1], base + triangle[2]});
         }
+        mesh.colours.insert(mesh.colours.end(), object.loadedColours.begin(),
+                            object.loadedColours.end());
     }
     return mesh;
 }
@@ -140,6 +144,7 @@ PreviewMesh WrittenMesh(const Scene& scene) {
                 corners.push_back(base + polygon.corners[k]);
             }
             mesh.polygons.push_back(std::move(corners));
+            mesh.colours.push_back(scene.surfaces[polygon.surface].colour);
         }
     }
     return mesh;
@@ -181,9 +186,11 @@ int ConvertWholeFile(const ConversionJob& job, const std::string& temporary,
     }
     const Scene& scene = conversion.scene;
     std::int64_t pointsIn = 0, facesIn = 0, pointsOut = 0, polygonsOut = 0, objectsOut = 0;
+    std::int64_t flipped = 0;
     for (const SceneObject& object : scene.objects) {
         pointsIn += object.pointsIn;
         facesIn += object.facesIn;
+        flipped += object.flippedFaces;
         if (object.converted) {
             pointsOut += std::int64_t(object.points.size());
             polygonsOut += std::int64_t(object.polygons.size());
@@ -204,11 +211,38 @@ int ConvertWholeFile(const ConversionJob& job, const std::string& temporary,
         return ExitFailed;
     }
     result << "pointsOut " << pointsOut << "\npolygonsOut " << polygonsOut << "\nobjectsOut "
-           << objectsOut << "\nsurfacesOut " << scene.surfaces.size() << "\n";
+           << objectsOut << "\nsurfacesOut " << scene.surfaces.size() << "\nflippedFaces "
+           << flipped << "\n";
+    if (!job.viewData.empty() && WriteViewData(job.viewData, job.number, scene)) {
+        result << "viewWritten 1\n";
+    }
     if (!job.afterPicture.empty() && Draw(WrittenMesh(scene), job.afterPicture)) {
         result << "afterDrawn 1\n";
     }
     return ExitWritten;
+}
+
+// What Quadwise wrote, as the one object in one surface of a scene.
+Scene AsScene(const LwobObject& written) {
+    Scene scene;
+    scene.surfaces.push_back({written.surfaces.empty() ? "" : written.surfaces[0]});
+    SceneObject object;
+    object.name = scene.surfaces[0].name;
+    object.converted = true;
+    object.points = written.points;
+    for (const LwobPolygon& polygon : written.polygons) {
+        if (polygon.vertices.size() != 3 && polygon.vertices.size() != 4) {
+            continue;
+        }
+        ScenePolygon converted;
+        converted.cornerCount = std::uint32_t(polygon.vertices.size());
+        for (std::size_t k = 0; k < polygon.vertices.size(); ++k) {
+            converted.corners[k] = polygon.vertices[k];
+        }
+        object.polygons.push_back(converted);
+    }
+    scene.objects.push_back(std::move(object));
+    return scene;
 }
 
 // Quadwise's own conversion, then what the report needs from a second load:
@@ -243,6 +277,9 @@ int ConvertAsQuadwise(const ConversionJob& job, const std::string& temporary,
                << written.polygons.size() << "\nobjectsOut 1\nsurfacesOut 1\n";
         if (!job.afterPicture.empty() && DrawAfter(written, job.afterPicture)) {
             result << "afterDrawn 1\n";
+        }
+        if (!job.viewData.empty() && WriteViewData(job.viewData, job.number, AsScene(written))) {
+            result << "viewWritten 1\n";
         }
     }
     return status;
@@ -301,7 +338,7 @@ void RemoveLeftovers(const ConversionJob& job, const Running& worker) {
     if (!worker.companionTemporary.empty()) {
         std::remove(worker.companionTemporary.c_str());
     }
-    for (const std::string& picture : {job.beforePicture, job.afterPicture}) {
+    for (const std::string& picture : {job.beforePicture, job.afterPicture, job.viewData}) {
         if (!picture.empty()) {
             std::remove((picture + ".tmp").c_str());
         }
@@ -349,6 +386,10 @@ ConversionResult Collect(const ConversionJob& job, const Running& worker, int st
             result.surfacesOut = value;
         } else if (key == "coloursLeftOut") {
             result.coloursLeftOut = value;
+        } else if (key == "flippedFaces") {
+            result.flippedFaces = value;
+        } else if (key == "viewWritten") {
+            result.viewWritten = value != 0;
         }
     }
     const bool complete = !worker.timedOut && result.exitStatus == ExitWritten;
@@ -366,6 +407,7 @@ ConversionResult Collect(const ConversionJob& job, const Running& worker, int st
     if (!complete) {
         result.pointsOut = result.polygonsOut = result.objectsOut = result.surfacesOut = -1;
         result.afterDrawn = false;
+        result.viewWritten = false;
     }
     RemoveLeftovers(job, worker);
     return result;

@@ -20,6 +20,9 @@ struct ConversionJob {
     std::string output;        // the final name; written as temporaryOutput first
     std::string beforePicture; // PNG paths; empty: no pictures
     std::string afterPicture;
+    // The 3D view's data script (empty: none) and the file's number in it.
+    std::string viewData;
+    std::size_t number = 0;
     // Exactly as Quadwise converts the file: the root object in one surface.
     bool asQuadwise = false;
     OutputFormat format = OutputFormat::Lwo;
@@ -48,6 +51,8 @@ struct ConversionResult {
     std::int64_t objectsOut = -1;
     std::int64_t surfacesOut = -1;
     std::int64_t coloursLeftOut = -1;
+    std::int64_t flippedFaces = -1; // faces the stages turned round
+    bool viewWritten = false;
 };
 
 struct WorkerOptions {

@@ -95,6 +95,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies of the binary (libc, libstdc++, libgcc) come from dpkg-shlibdeps.
+# The dependencies of the binaries (libc, libstdc++, libpng, tinygltf, ...) come
+# from dpkg-shlibdeps; the report's 3D view draws with the packaged three.js.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-three")
 include(CPack)

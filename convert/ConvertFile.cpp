@@ -165,6 +165,26 @@ void RecordConverted(const PolyFace& object, const std::vector<std::int32_t>& fa
     }
 }
 
+// Every face keeps its place in the face table, absorbed or not: a face is
+// flipped when its corners no longer run round as they were loaded.
+std::int32_t CountFlipped(const PolyFace& object, const SceneObject& converted) {
+    std::int32_t flipped = 0;
+    for (std::int32_t i = 0; i < object.faceTable.count; ++i) {
+        const Face* face = object.faceTable[i];
+        const auto& loaded = converted.loadedTriangles[std::size_t(i)];
+        const std::uint32_t now[3] = {std::uint32_t(face->p0->index),
+                                      std::uint32_t(face->p1->index),
+                                      std::uint32_t(face->p2->index)};
+        bool same = false;
+        for (int turn = 0; turn < 3; ++turn) {
+            same = same || (now[turn] == loaded[0] && now[(turn + 1) % 3] == loaded[1] &&
+                            now[(turn + 2) % 3] == loaded[2]);
+        }
+        flipped += !same;
+    }
+    return flipped;
+}
+
 } // namespace
 
 FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
@@ -194,6 +214,9 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
         // One look: the faces are merged exactly as Quadwise merges them.
         object.faceSurfaces = looks.size() > 1 ? faceLooks.data() : nullptr;
         RecordLoaded(object, converted);
+        for (const std::int32_t look : faceLooks) {
+            converted.loadedColours.push_back(std::get<0>(looks[std::size_t(look)]));
+        }
         if (const char* failure = RunStages(object)) {
             result.failure = ConvertFailure::Stage;
             result.error = std::string(failure) + " (object '" + object.name + "')";
@@ -221,6 +244,7 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
             }
         }
         RecordConverted(object, faceLooks, lookSurfaces, converted);
+        converted.flippedFaces = CountFlipped(object, converted);
     }
     topLevel.DestroyElements();
     if (result.failure == ConvertFailure::None &&

@@ -41,8 +41,12 @@ struct SceneObject {
     std::int32_t facesIn = 0;
     // Points as LightWave holds them: the file's a, c, b.
     std::vector<std::array<float, 3>> points;
-    // The triangles as loaded, corners in the order the file gives them.
+    // The triangles as loaded, corners in the order the file gives them, and
+    // the colour of each (0x00RRGGBB).
     std::vector<std::array<std::uint32_t, 3>> loadedTriangles;
+    std::vector<std::uint32_t> loadedColours;
+    // Triangles the stages turned round: they faced the other way as loaded.
+    std::int32_t flippedFaces = 0;
     std::vector<ScenePolygon> polygons; // as written, in face order
     // Edges the file marks to stay sharp in shading, as pairs of points.
     std::vector<std::array<std::uint32_t, 2>> sharpEdges;

@@ -16,6 +16,9 @@ namespace quadwise {
 struct PreviewMesh {
     std::vector<std::array<float, 3>> points;
     std::vector<std::vector<std::uint32_t>> polygons;
+    // The front colour of each polygon as 0x00RRGGBB; when empty, or shorter
+    // than polygons, the polygons without one are the neutral front grey.
+    std::vector<std::uint32_t> colours = {};
 };
 
 } // namespace quadwise

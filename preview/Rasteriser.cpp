@@ -145,8 +145,10 @@ std::int64_t FloorDivide(std::int64_t numerator, std::int64_t denominator) {
     return quotient;
 }
 
+// With a stripe colour, every other diagonal band of pixels takes it instead
+// of colour: a pattern no flat surface colour can pass for.
 void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoint c,
-                  double depthBias, const Rgb& colour) {
+                  double depthBias, const Rgb& colour, const Rgb* stripeColour) {
     std::int64_t area = EdgeFunction(a, b, c.x, c.y);
     if (area == 0) {
         return;
@@ -197,9 +199,12 @@ void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoi
                 continue;
             }
             target.depthBuffer[pixel] = depth;
-            target.image.pixels[pixel * 3] = colour.r;
-            target.image.pixels[pixel * 3 + 1] = colour.g;
-            target.image.pixels[pixel * 3 + 2] = colour.b;
+            const bool stripe =
+                stripeColour != nullptr && (row + column) / BackStripeWidth % 2 != 0;
+            const Rgb& drawn = stripe ? *stripeColour : colour;
+            target.image.pixels[pixel * 3] = drawn.r;
+            target.image.pixels[pixel * 3 + 1] = drawn.g;
+            target.image.pixels[pixel * 3 + 2] = drawn.b;
         }
     }
 }
@@ -305,12 +310,20 @@ Image RenderPreview(const PreviewMesh& mesh, int width, int height) {
         }
         const double facing = Dot(normal, view.towardsViewer) / length;
         const bool front = facing > 0.0;
-        const Rgb colour = Shade(front ? FrontColour : BackColour, std::fabs(facing));
+        Rgb frontColour = FrontColour;
+        if (i < mesh.colours.size()) {
+            const std::uint32_t word = mesh.colours[i];
+            frontColour =
+                Rgb{std::uint8_t(word >> 16), std::uint8_t(word >> 8), std::uint8_t(word)};
+        }
+        const Rgb colour = Shade(front ? frontColour : BackColour, std::fabs(facing));
+        const Rgb stripe = Shade(BackStripeColour, std::fabs(facing));
+        const Rgb* stripeColour = front ? nullptr : &stripe;
         const double depthBias = front ? 0.0 : BackFaceDepthBias;
         const ScreenPoint& first = screen[polygon[0]];
         for (std::size_t corner = 1; corner + 1 < polygon.size(); ++corner) {
             DrawTriangle(target, first, screen[polygon[corner]], screen[polygon[corner + 1]],
-                         depthBias, colour);
+                         depthBias, colour, stripeColour);
         }
     }
     return image;

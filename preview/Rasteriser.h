@@ -1,6 +1,7 @@
 // Draws a mesh as a small flat-shaded thumbnail from one fixed oblique view.
-// A face seen from its front is a light neutral grey, a face seen from its back
-// a strong orange-red, so faces that point into the body stand out.
+// A face seen from its front shows its colour (a light neutral grey unless the
+// mesh gives one), a face seen from its back stripes of orange-red and yellow,
+// so faces that point into the body stand out whatever the object's colours.
 #pragma once
 
 #include "preview/Image.h"
@@ -18,6 +19,9 @@ constexpr int MaxPreviewSide = 4096;
 constexpr Rgb BackgroundColour{220, 230, 242};
 constexpr Rgb FrontColour{240, 240, 240};
 constexpr Rgb BackColour{240, 72, 36};
+constexpr Rgb BackStripeColour{250, 204, 0};
+// Back faces alternate the two in diagonal stripes this many pixels wide.
+constexpr int BackStripeWidth = 4;
 
 // Draws every drawable polygon of mesh into a width x height picture, the
 // nearest face winning each pixel. The viewer looks from direction

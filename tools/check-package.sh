@@ -64,8 +64,14 @@ if [[ $(id -u) == 0 ]]; then
     fi
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$first" >/dev/null
     /usr/bin/Quadwise "$root/examples/cube.iob" "$scratch/cube.lwo" >/dev/null 2>&1
-    /usr/bin/quadwise-batch -q "$root/examples" -o "$scratch/batch" >/dev/null
+    /usr/bin/quadwise-batch -q --as-quadwise "$root/examples" -o "$scratch/batch" >/dev/null
     cmp "$scratch/cube.lwo" "$scratch/batch/cube.lwo"
+    # Whole files in every format, the report's 3D view with the packaged three.js.
+    for format in lwo glb obj; do
+        /usr/bin/quadwise-batch -q -f "$format" "$root/examples" -o "$scratch/$format" >/dev/null
+        test -s "$scratch/$format/car.$format"
+    done
+    test -s "$scratch/lwo/report/three/three.min.js"
     for page in Quadwise quadwise-batch; do
         test -s "/usr/share/man/man1/$page.1.gz"
     done

@@ -18,7 +18,7 @@ $run apt-get install -y -qq --no-install-recommends \
     build-essential cmake g++ googletest libgtest-dev libbenchmark-dev \
     libpng-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev assimp-utils \
     openscenegraph groff-base man-db dpkg-dev file \
-    chromium chromium-driver python3 python3-selenium >/dev/null
+    chromium chromium-driver python3 python3-selenium libjs-three >/dev/null
 # Khronos' glTF-Validator from the npm registry, for the glb checks, into the
 # folder of those tests (Node comes with the machine; Debian's otherwise).
 if ! command -v npm >/dev/null 2>&1; then

@@ -222,8 +222,8 @@ TEST(Batch, AsQuadwiseConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
     // The report: a row per object, and the pictures tell the repaired cube.
     const std::string html = ReadFileText(library.out + "/report/index.html");
     std::size_t rowCount = 0;
-    for (std::size_t at = html.find("<tr class=\"object\">"); at != std::string::npos;
-         at = html.find("<tr class=\"object\">", at + 1)) {
+    for (std::size_t at = html.find("<tr class=\"object\""); at != std::string::npos;
+         at = html.find("<tr class=\"object\"", at + 1)) {
         ++rowCount;
     }
     EXPECT_EQ(rowCount, 7u);

@@ -2,8 +2,10 @@
 """Opens the report of quadwise-batch in headless Chromium, as a reader would.
 
 The C++ tests read index.html as text; only a browser shows whether the
-pictures really load from where the page says they are, and whether the page
-stays usable offline.
+pictures really load from where the page says they are, whether the page
+stays usable offline, and whether its controls work: the summary's filters,
+the search box, sorting by a column and the 3D view, and names that hold
+markup showing as text.
 
 Usage: CheckReport.py QUADWISE_BATCH SOURCE_DIR SCRATCH_DIR
 
@@ -13,15 +15,17 @@ QUADWISE_CI is set: a CI machine is meant to have them, so there it fails.
 """
 
 import glob
+import json
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
-OVERALL_SECONDS = 60   # ctest stops the test at 120; fail with a reason first
+OVERALL_SECONDS = 90   # ctest stops the test at 120; fail with a reason first
 BATCH_SECONDS = 30
 PAGE_LOAD_SECONDS = 20
 QUIT_SECONDS = 15
@@ -48,10 +52,46 @@ def skip_or_fail(why):
     sys.exit(0)
 
 
+# A file and an object whose names hold markup: the page must show them as text.
+MARKUP_FILE = 'a<b>&"q\'<script>x.iob'
+MARKUP_OBJECT = '<script>x</script>&"\'>'
+
+
+def chunk(chunk_id, body):
+    padded = body + (b"\0" if len(body) % 2 else b"")
+    return chunk_id + struct.pack(">I", len(body)) + padded
+
+
+def tddd(name, points, triangles):
+    """A TDDD file of one object, its edges derived from the triangles."""
+    edges, faces = [], []
+    for triangle in triangles:
+        face = []
+        for k in range(3):
+            pair = (triangle[k], triangle[(k + 1) % 3])
+            key = tuple(sorted(pair))
+            if key not in edges:
+                edges.append(key)
+            face.append(edges.index(key))
+        faces.append(face)
+    fract = lambda value: struct.pack(">i", int(round(value * 65536)))
+    description = (
+        chunk(b"NAME", name.encode("latin-1") + b"\0")
+        + chunk(b"PNTS", struct.pack(">H", len(points))
+                + b"".join(fract(a) + fract(b) + fract(c) for a, b, c in points))
+        + chunk(b"EDGE", struct.pack(">H", len(edges))
+                + b"".join(struct.pack(">HH", *edge) for edge in edges))
+        + chunk(b"FACE", struct.pack(">H", len(faces))
+                + b"".join(struct.pack(">HHH", *face) for face in faces)))
+    body = b"TDDD" + chunk(b"OBJ ", chunk(b"DESC", description) + chunk(b"TOBJ", b""))
+    return b"FORM" + struct.pack(">I", len(body)) + body
+
+
 def build_library(source_dir, library):
     """The examples, a damaged object, an object without extension in a
-    subfolder and a text file. Returns the relative names of the objects that
-    must convert and of the one that must fail."""
+    subfolder, a tetrahedron whose file and object names hold markup, an
+    ambiguous fan and a text file. Returns the relative names of the objects
+    that must convert and of the one that must fail."""
     os.makedirs(os.path.join(library, "nested"))
     converting = []
     for example in sorted(glob.glob(os.path.join(source_dir, "examples", "*.iob"))):
@@ -71,13 +111,25 @@ def build_library(source_dir, library):
                     os.path.join(library, "nested", "sheet"))
     converting.append("nested/sheet")
 
+    tetrahedron = tddd(MARKUP_OBJECT, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)],
+                       [(0, 2, 1), (0, 1, 3), (0, 3, 2), (1, 2, 3)])
+    with open(os.path.join(library, MARKUP_FILE), "wb") as markup:
+        markup.write(tetrahedron)
+    converting.append(MARKUP_FILE)
+    # Three triangles on one edge.
+    fan = tddd("Fan", [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1), (0, -1, 0)],
+               [(0, 1, 2), (0, 1, 3), (0, 1, 4)])
+    with open(os.path.join(library, "fan.iob"), "wb") as ambiguous:
+        ambiguous.write(fan)
+    converting.append("fan.iob")
+
     with open(os.path.join(library, "notes.txt"), "w") as notes:
         notes.write("Not an object; the batch skips it.\n")
     return converting, "damaged.iob"
 
 
-def run_batch(batch, library, out):
-    command = [batch, "-j", "2", library, "-o", out]
+def run_batch(batch, library, out, results):
+    command = [batch, "-j", "2", library, "-o", out, "--json", results]
     # A session of its own: when the batch hangs, its workers go with it.
     run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            start_new_session=True)
@@ -120,12 +172,101 @@ def stop_service(service):
         process.wait()
 
 
+def visible_rows(driver):
+    return driver.execute_script("""
+        return Array.from(document.querySelectorAll('#files tbody tr'))
+            .filter(row => !row.hidden).map(row => row.dataset.path);""")
+
+
+def open_view(driver, path):
+    """Opens the 3D view of the row of path; what the panel then shows."""
+    driver.execute_script("""
+        const row = Array.from(document.querySelectorAll('#files tbody tr'))
+            .find(row => row.dataset.path === arguments[0]);
+        row.querySelector('button[data-view]').click();""", path)
+    driver.set_script_timeout(PAGE_LOAD_SECONDS)
+    return driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const viewer = document.getElementById('viewer');
+        const wait = () => {
+            const message = document.getElementById('viewer-message').textContent;
+            if (viewer.dataset.drawn !== 'yes' && message === '') {
+                setTimeout(wait, 50);
+                return;
+            }
+            // The canvas, copied into a 2D one to count its colours.
+            const canvas = viewer.querySelector('canvas');
+            let colours = 0;
+            if (canvas) {
+                const copy = document.createElement('canvas');
+                copy.width = canvas.width;
+                copy.height = canvas.height;
+                const context = copy.getContext('2d');
+                context.drawImage(canvas, 0, 0);
+                const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+                const seen = new Set();
+                for (let i = 0; i < pixels.length; i += 4) {
+                    seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+                }
+                colours = seen.size;
+            }
+            const result = {
+                drawn: viewer.dataset.drawn,
+                message: message,
+                title: document.getElementById('viewer-title').textContent,
+                objects: Array.from(document.querySelectorAll('#viewer-objects li'),
+                                    item => item.textContent),
+                colours: colours,
+                scripts: viewer.querySelectorAll('script').length,
+            };
+            document.getElementById('viewer-close').click();
+            done(result);
+        };
+        wait();""")
+
+
+def use_controls(driver):
+    """Every filter, a few searches, sorting by a column, and the 3D views."""
+    seen = {"filters": {}, "searches": {}}
+    buttons = driver.execute_script("""
+        return Array.from(document.querySelectorAll('#summary button[data-filter]'),
+                          button => button.dataset.filter);""")
+    for value in buttons:
+        if value == "all":
+            continue
+        driver.execute_script("""
+            document.querySelector('#summary button[data-filter="' + arguments[0] + '"]').click();""",
+                              value)
+        seen["filters"][value] = visible_rows(driver)
+        # A second click shows every row again.
+        driver.execute_script("""
+            document.querySelector('#summary button[data-filter="' + arguments[0] + '"]').click();""",
+                              value)
+    seen["unfiltered"] = visible_rows(driver)
+    search = driver.find_element("id", "search")
+    for words in ("wheel", "NESTED", "<script>", "no such name"):
+        search.clear()
+        search.send_keys(words)
+        seen["searches"][words] = visible_rows(driver)
+    search.clear()
+    search.send_keys(" ")
+    search.clear()
+    driver.execute_script("document.getElementById('search').dispatchEvent(new Event('input'));")
+    for order in ("ascending", "descending"):
+        driver.execute_script("document.querySelector('th[data-sort=\"points\"]').click();")
+        seen["sorted " + order] = visible_rows(driver)
+    seen["views"] = {path: open_view(driver, path) for path in ("car.iob", MARKUP_FILE)}
+    seen["markup elements"] = driver.execute_script(
+        "return document.querySelectorAll('#files tbody script, #files tbody b').length;")
+    return seen
+
+
 def view_page(webdriver, Service, page):
     """What the browser saw: rows, pictures, console and resources."""
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
-                     "--disable-dev-shm-usage"):
+    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
+                     "--use-gl=angle", "--use-angle=swiftshader", "--window-size=1400,1000"):
         options.add_argument(argument)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     # A session of its own, so that a stuck driver and its browser can be
@@ -137,14 +278,22 @@ def view_page(webdriver, Service, page):
         driver.set_page_load_timeout(PAGE_LOAD_SECONDS)
         driver.set_script_timeout(PAGE_LOAD_SECONDS)
         driver.get("file://" + page)
+        # Scroll to the end and back, so that every lazy picture loads.
+        driver.execute_script("window.scrollTo(0, document.body.scrollHeight);")
+        driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const images = Array.from(document.querySelectorAll('#files img'));
+            Promise.all(images.map(image => image.decode().catch(() => null))).then(done);""")
         return {
             "rows": driver.execute_script("""
                 return Array.from(document.querySelectorAll('tr.object'), row => ({
-                    name: row.cells[0].textContent,
+                    name: row.dataset.path,
+                    firstCell: row.cells[0].textContent,
                     status: row.cells[1].className,
                     text: row.textContent}));"""),
+            "controls": use_controls(driver),
             "images": driver.execute_script("""
-                return Array.from(document.images, image => ({
+                return Array.from(document.querySelectorAll('#files img'), image => ({
                     src: image.getAttribute('src'),
                     complete: image.complete,
                     naturalWidth: image.naturalWidth}));"""),
@@ -172,8 +321,62 @@ def view_page(webdriver, Service, page):
             stop_service(service)
 
 
-def check(seen, converting, failing):
+def check_controls(controls, results):
+    """The page's controls against the batch's own JSON results."""
     problems = []
+    files = [entry for entry in results["files"] if entry["status"] != "skipped"]
+    every = sorted(entry["relative"] for entry in files)
+    classes = {"closed volume": "closed", "open surface": "open", "ambiguous": "ambiguous"}
+    wanted = {
+        "status:converted": [e for e in files if e["status"] == "converted"],
+        "status:failed": [e for e in files if e["status"] == "failed"],
+        "flag:flipped": [e for e in files if (e.get("flippedFaces") or 0) > 0],
+        "flag:left-out": [e for e in files if e.get("leftOut")],
+    }
+    for name, key in classes.items():
+        wanted["class:" + key] = [e for e in files if e.get("classification") == name]
+    for value, entries in wanted.items():
+        expected = sorted(entry["relative"] for entry in entries)
+        got = sorted(controls["filters"].get(value, []))
+        if value not in controls["filters"]:
+            problems.append("no summary control for %s" % value)
+        elif got != expected:
+            problems.append("filter %s shows %s, expected %s" % (value, got, expected))
+    for value in ("status:failed", "class:open", "class:ambiguous", "flag:flipped"):
+        if not wanted[value]:
+            problems.append("the fixture library has no file for %s" % value)
+    if sorted(controls["unfiltered"]) != every:
+        problems.append("after the filters, %s shown, expected every row" % controls["unfiltered"])
+    searches = {"wheel": ["car.iob"], "NESTED": ["nested/sheet"], "<script>": [MARKUP_FILE],
+                "no such name": []}
+    for words, expected in searches.items():
+        got = sorted(controls["searches"][words])
+        if got != sorted(expected):
+            problems.append("search %r shows %s, expected %s" % (words, got, expected))
+    by_points = sorted(files, key=lambda e: (-1 if e.get("pointsOut") is None else e["pointsOut"]))
+    points = {e["relative"]: (-1 if e.get("pointsOut") is None else e["pointsOut"]) for e in files}
+    for order, reverse in (("ascending", False), ("descending", True)):
+        got = [points[path] for path in controls["sorted " + order]]
+        if got != sorted(got, reverse=reverse) or len(got) != len(by_points):
+            problems.append("sorted %s by points gives %s" % (order, got))
+    car = controls["views"]["car.iob"]
+    if car["drawn"] != "yes" or car["message"]:
+        problems.append("the 3D view of car.iob was not drawn: %r" % car["message"])
+    elif car["colours"] < 3:
+        problems.append("the 3D view of car.iob is %d flat colours" % car["colours"])
+    if car["objects"] != ["Body", "Cabin", "Wheel", "Wheel", "Wheel", "Wheel"]:
+        problems.append("the 3D view of car.iob lists %s" % car["objects"])
+    markup = controls["views"][MARKUP_FILE]
+    if markup["title"] != MARKUP_FILE or markup["objects"] != [MARKUP_OBJECT] or markup["scripts"]:
+        problems.append("the 3D view shows the names that hold markup as %r, %r (%d scripts)"
+                        % (markup["title"], markup["objects"], markup["scripts"]))
+    if controls["markup elements"]:
+        problems.append("names in the table became %d elements" % controls["markup elements"])
+    return problems
+
+
+def check(seen, converting, failing, results, report_folder):
+    problems = check_controls(seen["controls"], results)
     rows = seen["rows"]
     expected_names = sorted(converting + [failing])
     names = sorted(row["name"] for row in rows)
@@ -214,8 +417,11 @@ def check(seen, converting, failing):
             problems.append("remote reference: <%s %s=\"%s\">"
                             % (link["tag"], link["name"], link["value"]))
     for resource in seen["resources"]:
-        if not resource.startswith("file:"):
-            problems.append("page fetched %s" % resource)
+        if not resource.startswith("file://" + report_folder + "/"):
+            problems.append("page fetched %s, outside the report folder" % resource)
+    for row in rows:
+        if not row["firstCell"].startswith(row["name"]):
+            problems.append("row of %r shows %r" % (row["name"], row["firstCell"]))
     return problems, converted
 
 
@@ -234,15 +440,19 @@ def main(arguments):
         for leftover in (library, out):
             shutil.rmtree(leftover, ignore_errors=True)
         converting, failing = build_library(source_dir, library)
+        results_path = os.path.join(scratch, "results.json")
         try:
-            run_batch(batch, library, out)
+            run_batch(batch, library, out, results_path)
         except subprocess.TimeoutExpired:
             raise CheckFailed("quadwise-batch did not finish within %d s" % BATCH_SECONDS)
         page = os.path.join(out, "report", "index.html")
         if not os.path.isfile(page):
             raise CheckFailed("%s was not written" % page)
         seen = view_page(webdriver, Service, page)
-        problems, converted = check(seen, converting, failing)
+        with open(results_path) as results_file:
+            results = json.load(results_file)
+        problems, converted = check(seen, converting, failing, results,
+                                    os.path.join(out, "report"))
     except (CheckFailed, Timeout) as error:
         print("CheckReport: FAILED: %s" % error)
         return 1
@@ -258,7 +468,9 @@ def main(arguments):
             print("  " + problem)
         return 1
     print("CheckReport: OK: %d object rows (%d converted, 1 failed), %d pictures loaded, "
-          "no console errors, nothing remote" % (len(seen["rows"]), converted, len(seen["images"])))
+          "filters, search, sorting and 3D views as expected, names shown as text, "
+          "no console errors, nothing outside the report folder"
+          % (len(seen["rows"]), converted, len(seen["images"])))
     return 0
 
 

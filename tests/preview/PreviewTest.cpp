@@ -167,11 +167,53 @@ TEST(RenderPreview, PolygonFacingTheViewerShowsOneFrontShadeAndReversedOneBackSh
         EXPECT_EQ(backCensus.other, 0);
         EXPECT_EQ(backCensus.back, frontCensus.front);
         EXPECT_EQ(Coverage(back), Coverage(front)) << "winding changes colour, not coverage";
-        // Both sides take the same headlight: each base colour is scaled alike.
-        const Rgb frontShade = PixelAt(front, TestWidth / 2, TestHeight / 2);
-        const Rgb backShade = PixelAt(back, TestWidth / 2, TestHeight / 2);
+        // Both sides take the same headlight: each base colour is scaled
+        // alike, the back's in its stripes of two.
+        const int y = TestHeight / 2;
+        const int x =
+            TestWidth / 2 + (2 * BackStripeWidth - (TestWidth / 2 + y) % (2 * BackStripeWidth)) %
+                                (2 * BackStripeWidth);
+        ASSERT_NE(PixelAt(front, x + BackStripeWidth, y), BackgroundColour);
+        const Rgb frontShade = PixelAt(front, x, y);
+        const Rgb backShade = PixelAt(back, x, y);
+        const Rgb stripeShade = PixelAt(back, x + BackStripeWidth, y);
         EXPECT_NEAR(frontShade.r * BackColour.r, backShade.r * FrontColour.r, FrontColour.r);
+        EXPECT_NEAR(frontShade.g * BackStripeColour.g, stripeShade.g * FrontColour.g,
+                    FrontColour.g);
     }
+}
+
+// A front face shows its own colour, shaded; its back shows the stripes, so
+// that a red object never passes for one seen from behind.
+TEST(RenderPreview, ColouredFrontsKeepTheirHueAndBacksTheirStripes) {
+    PreviewMesh red = FacingSquare();
+    red.colours = {0xD01010};
+    const Image front = RenderPreview(red, TestWidth, TestHeight);
+    std::set<std::tuple<int, int, int>> frontShades;
+    for (int y = 0; y < TestHeight; ++y) {
+        for (int x = 0; x < TestWidth; ++x) {
+            const Rgb c = PixelAt(front, x, y);
+            if (c != BackgroundColour) {
+                frontShades.insert({c.r, c.g, c.b});
+                EXPECT_GT(c.r, 4 * c.b);
+                EXPECT_EQ(c.g, c.b);
+            }
+        }
+    }
+    EXPECT_EQ(frontShades.size(), 1u) << "one flat shade, no stripes, on a front face";
+
+    Reverse(red.polygons[0]);
+    const Image back = RenderPreview(red, TestWidth, TestHeight);
+    std::set<std::tuple<int, int, int>> backShades;
+    for (int y = 0; y < TestHeight; ++y) {
+        for (int x = 0; x < TestWidth; ++x) {
+            const Rgb c = PixelAt(back, x, y);
+            if (c != BackgroundColour) {
+                backShades.insert({c.r, c.g, c.b});
+            }
+        }
+    }
+    EXPECT_EQ(backShades.size(), 2u) << "the back shows two stripe shades, not its colour";
 }
 
 TEST(RenderPreview, FramingFillsThePictureWithASmallMarginWhateverTheScale) {

@@ -1,0 +1,235 @@
+// The fixed parts of the report page: its style and its script. The script
+// filters rows by the summary's counts and the search box, sorts them by a
+// column, and opens the 3D view of a file, loading three.js and the file's
+// data script from beside the page only when asked. Every name it shows goes
+// in as text, never as markup.
+#pragma once
+
+namespace quadwise {
+
+constexpr const char* ReportStyle = R"(
+body { font-family: sans-serif; margin: 1.5em; color: #222; background: #fff; }
+table { border-collapse: collapse; }
+th, td { border: 1px solid #ccc; padding: 4px 8px; vertical-align: top; text-align: left; }
+th { background: #eef2f7; }
+th[data-sort] { cursor: pointer; white-space: nowrap; }
+th[aria-sort=ascending]::after { content: " \25B2"; }
+th[aria-sort=descending]::after { content: " \25BC"; }
+td.number { text-align: right; white-space: nowrap; }
+td small { color: #555; }
+.converted { color: #1b6e20; font-weight: bold; }
+.failed { color: #b3261e; font-weight: bold; }
+#summary button { margin: 2px; padding: 3px 8px; border: 1px solid #9aa7b8; border-radius: 4px;
+                  background: #f6f8fb; cursor: pointer; }
+#summary button[aria-pressed=true] { background: #1f4e8c; color: #fff; }
+#summary input { margin: 6px 0; padding: 4px; width: 24em; }
+ul.attention { margin: 0 0 4px 0; padding-left: 1.2em; }
+ul.attention li.error { color: #b3261e; }
+ul.attention li.warning { color: #8a5300; }
+pre { margin: 0; font-size: 85%; white-space: pre-wrap; min-width: 24em; max-width: 40em; }
+.legend span { display: inline-block; width: 1.4em; height: 1em; vertical-align: middle;
+               border: 1px solid #999; }
+.stripes { background: repeating-linear-gradient(45deg, #f04824 0 4px, #facc00 4px 8px); }
+img { display: block; background: #dce6f2; }
+#viewer { position: fixed; inset: 2em; background: #fff; border: 2px solid #1f4e8c;
+          box-shadow: 0 0 2em #0006; padding: 1em; overflow: auto; z-index: 10; }
+#viewer .panes { display: flex; gap: 1em; align-items: flex-start; }
+#viewer-canvas canvas { display: block; border: 1px solid #ccc; }
+#viewer-message { color: #b3261e; }
+)";
+
+constexpr const char* ReportScript = R"(
+'use strict';
+(function () {
+    const table = document.getElementById('files');
+    const body = table.tBodies[0];
+    const rows = Array.from(body.rows);
+    const search = document.getElementById('search');
+    const shown = document.getElementById('shown');
+    const buttons = Array.from(document.querySelectorAll('#summary button[data-filter]'));
+    let filter = null;
+
+    function matches(row) {
+        if (filter !== null) {
+            const [kind, value] = filter.split(':');
+            if (kind === 'status' && row.dataset.status !== value) return false;
+            if (kind === 'class' && row.dataset.class !== value) return false;
+            if (kind === 'flag' && !row.dataset.flags.split(' ').includes(value)) return false;
+        }
+        const words = search.value.trim().toLowerCase();
+        return words === '' || row.dataset.search.includes(words);
+    }
+
+    function apply() {
+        let count = 0;
+        for (const row of rows) {
+            const visible = matches(row);
+            row.hidden = !visible;
+            count += visible;
+        }
+        shown.textContent = count + ' of ' + rows.length + ' files shown';
+    }
+
+    document.getElementById('summary').addEventListener('click', (event) => {
+        const button = event.target.closest('button[data-filter]');
+        if (!button) return;
+        const value = button.dataset.filter;
+        filter = filter === value || value === 'all' ? null : value;
+        for (const other of buttons) {
+            other.setAttribute('aria-pressed', String(other.dataset.filter === filter));
+        }
+        apply();
+    });
+    search.addEventListener('input', apply);
+
+    table.tHead.addEventListener('click', (event) => {
+        const header = event.target.closest('th[data-sort]');
+        if (!header) return;
+        const key = header.dataset.sort;
+        const descending = header.getAttribute('aria-sort') === 'ascending';
+        for (const other of table.tHead.querySelectorAll('th[data-sort]')) {
+            other.removeAttribute('aria-sort');
+        }
+        header.setAttribute('aria-sort', descending ? 'descending' : 'ascending');
+        const numeric = header.dataset.type === 'number';
+        const value = (row) => numeric ? Number(row.dataset[key]) : row.dataset[key];
+        rows.sort((a, b) => {
+            const x = value(a), y = value(b);
+            const order = x < y ? -1 : x > y ? 1 : 0;
+            return descending ? -order : order;
+        });
+        body.append(...rows);
+    });
+
+    // The 3D view.
+    const viewer = document.getElementById('viewer');
+    const message = document.getElementById('viewer-message');
+    const data = {};
+    let three = null, renderer = null, controls = null;
+    window.QuadwiseView = { register: (id, value) => { data[id] = value; } };
+
+    function load(source) {
+        return new Promise((resolve, reject) => {
+            const script = document.createElement('script');
+            script.src = source;
+            script.onload = resolve;
+            script.onerror = () => reject(new Error('cannot load ' + source));
+            document.head.append(script);
+        });
+    }
+
+    const backShader = {
+        vertexShader: 'void main() { gl_Position = projectionMatrix * modelViewMatrix * ' +
+            'vec4(position, 1.0); }',
+        // The report's warning stripes, whatever the surface's colour.
+        fragmentShader: 'void main() { float band = mod(floor((gl_FragCoord.x + ' +
+            'gl_FragCoord.y) / 6.0), 2.0); gl_FragColor = band < 1.0 ? ' +
+            'vec4(0.94, 0.28, 0.14, 1.0) : vec4(0.98, 0.8, 0.0, 1.0); }',
+    };
+
+    function draw(file) {
+        const THREE = window.THREE;
+        const holder = document.getElementById('viewer-canvas');
+        if (renderer === null) {
+            renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
+            renderer.setSize(640, 480);
+            renderer.setClearColor(0xdce6f2);
+            holder.append(renderer.domElement);
+        }
+        const scene = new THREE.Scene();
+        const camera = new THREE.PerspectiveCamera(35, 640 / 480, 0.01, 1000);
+        scene.add(new THREE.AmbientLight(0xffffff, 0.45));
+        const headlight = new THREE.DirectionalLight(0xffffff, 0.7);
+        headlight.position.set(-1, 2, 3);
+        camera.add(headlight);
+        scene.add(camera);
+        const fronts = file.surfaces.map((surface) => new THREE.MeshPhongMaterial({
+            color: surface.colour, flatShading: true, shininess: 0, side: THREE.FrontSide }));
+        const back = new THREE.ShaderMaterial(Object.assign({ side: THREE.BackSide }, backShader));
+        const box = new THREE.Box3();
+        const names = document.getElementById('viewer-objects');
+        names.replaceChildren();
+        for (const object of file.objects) {
+            const item = document.createElement('li');
+            item.textContent = object.name;
+            names.append(item);
+            const geometry = new THREE.BufferGeometry();
+            geometry.setAttribute('position',
+                new THREE.BufferAttribute(new Float32Array(object.points), 3));
+            // One group of triangles per surface, for its material.
+            const bySurface = new Map();
+            object.surfaces.forEach((surface, t) => {
+                if (!bySurface.has(surface)) bySurface.set(surface, []);
+                bySurface.get(surface).push(object.triangles[3 * t], object.triangles[3 * t + 1],
+                    object.triangles[3 * t + 2]);
+            });
+            const index = [];
+            for (const [surface, triangles] of bySurface) {
+                geometry.addGroup(index.length, triangles.length, surface);
+                index.push(...triangles);
+            }
+            geometry.setIndex(index);
+            geometry.computeBoundingBox();
+            box.union(geometry.boundingBox);
+            scene.add(new THREE.Mesh(geometry, fronts));
+            scene.add(new THREE.Mesh(geometry, back));
+        }
+        const centre = box.getCenter(new THREE.Vector3());
+        const size = Math.max(box.getSize(new THREE.Vector3()).length(), 1e-6);
+        camera.near = size / 100;
+        camera.far = size * 100;
+        camera.position.copy(centre).add(new THREE.Vector3(1, 1.2, 1.6).normalize()
+            .multiplyScalar(size * 1.6));
+        camera.updateProjectionMatrix();
+        if (controls !== null) controls.dispose();
+        controls = new THREE.OrbitControls(camera, renderer.domElement);
+        controls.target.copy(centre);
+        controls.addEventListener('change', () => renderer.render(scene, camera));
+        controls.update();
+        renderer.render(scene, camera);
+        viewer.dataset.drawn = 'yes';
+    }
+
+    async function open(button) {
+        const row = button.closest('tr');
+        viewer.hidden = false;
+        viewer.dataset.drawn = 'no';
+        document.getElementById('viewer-title').textContent = row.dataset.path;
+        const before = row.querySelector('img.before');
+        const picture = document.getElementById('viewer-before');
+        picture.hidden = !before;
+        if (before) picture.src = before.getAttribute('src');
+        message.textContent = '';
+        try {
+            if (!document.body.dataset.three) {
+                throw new Error('The 3D view needs three.js: install Debian\'s libjs-three ' +
+                    'and convert again.');
+            }
+            if (three === null) {
+                three = load('three/three.min.js').then(() => load('three/OrbitControls.js'));
+            }
+            await three;
+            const id = button.dataset.view;
+            if (!(id in data)) await load(button.dataset.source);
+            draw(data[id]);
+        } catch (error) {
+            message.textContent = error.message;
+        }
+    }
+
+    body.addEventListener('click', (event) => {
+        const button = event.target.closest('button[data-view]');
+        if (button) open(button);
+    });
+    document.getElementById('viewer-close').addEventListener('click', () => {
+        viewer.hidden = true;
+    });
+    document.addEventListener('keydown', (event) => {
+        if (event.key === 'Escape') viewer.hidden = true;
+    });
+    apply();
+    document.body.dataset.ready = 'yes';
+})();
+)";
+
+} // namespace quadwise

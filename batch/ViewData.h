@@ -1,0 +1,23 @@
+// The data of the report's 3D view: each converted file's objects as a small
+// script beside the page, which registers them when the page loads it. A page
+// opened from file:// cannot fetch, but it can load a script.
+#pragma once
+
+#include "mesh/Scene.h"
+
+#include <cstddef>
+#include <string>
+
+namespace quadwise {
+
+// The script for the file at position number among the objects found:
+// QuadwiseView.register(number, {surfaces: [{name, colour}], objects: [{name,
+// points, triangles, surfaces}]}). Points are in three.js's frame (+Y up,
+// right-handed: LightWave's x, y, -z) and triangles face front
+// counter-clockwise; every name is a JSON string, never markup.
+std::string ViewDataScript(std::size_t number, const Scene& scene);
+
+// Writes the script to path through a temporary name; false when it cannot.
+bool WriteViewData(const std::string& path, std::size_t number, const Scene& scene);
+
+} // namespace quadwise
