@@ -464,19 +464,23 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
     html << "<p class=\"legend\"><span style=\"background:#f0f0f0\"></span> a face seen from its "
             "front, in its surface's colour &nbsp; <span class=\"stripes\"></span> a face seen "
             "from its back (flipped): orange and yellow stripes, whatever its colour</p>\n";
-    html << "<table id=\"files\">\n<thead><tr><th data-sort=\"path\">file</th>"
+    html << "<table id=\"files\" data-rows-at-once=\"" << RowsAtOnce
+         << "\">\n<thead><tr><th data-sort=\"path\">file</th>"
             "<th data-sort=\"status\">status</th><th data-sort=\"class\">class</th>"
             "<th data-sort=\"objects\" data-type=\"number\">objects</th>"
             "<th data-sort=\"points\" data-type=\"number\">points in / out</th>"
             "<th data-sort=\"polygons\" data-type=\"number\">faces in / polygons out</th>"
             "<th data-sort=\"quads\" data-type=\"number\">quads</th><th>before</th><th>after</th>"
             "<th>needs attention</th></tr></thead>\n<tbody>\n";
+    int row = 0;
     for (const FileReport& file : files) {
         if (file.status == FileStatus::Skipped) {
             continue;
         }
         const std::string status = StatusText(file.status);
         const std::vector<std::string> names = ObjectNames(file);
+        // Rows past the first screenful wait for the script, hidden from layout.
+        const bool later = row++ >= RowsAtOnce;
         std::string searchText = file.relative;
         std::string nameList;
         for (const std::string& name : names) {
@@ -490,12 +494,12 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
         if (!file.leftOut.empty()) {
             flags += flags.empty() ? "left-out" : " left-out";
         }
-        html << "<tr class=\"object\" data-status=\"" << status << "\" data-class=\""
-             << ClassKey(file.classification) << "\" data-flags=\"" << flags << "\" data-path=\""
-             << Escape(file.relative) << "\" data-search=\"" << Escape(Lower(searchText))
-             << "\" data-objects=\"" << file.objectsOut << "\" data-points=\"" << file.pointsOut
-             << "\" data-polygons=\"" << file.polygonsOut << "\" data-quads=\"" << file.quadsMerged
-             << "\">\n<td>" << Escape(file.relative);
+        html << "<tr class=\"object\"" << (later ? " hidden" : "") << " data-status=\"" << status
+             << "\" data-class=\"" << ClassKey(file.classification) << "\" data-flags=\"" << flags
+             << "\" data-path=\"" << Escape(file.relative) << "\" data-search=\""
+             << Escape(Lower(searchText)) << "\" data-objects=\"" << file.objectsOut
+             << "\" data-points=\"" << file.pointsOut << "\" data-polygons=\"" << file.polygonsOut
+             << "\" data-quads=\"" << file.quadsMerged << "\">\n<td>" << Escape(file.relative);
         if (!nameList.empty()) {
             html << "<br><small>" << Escape(nameList) << "</small>";
         }
@@ -536,7 +540,7 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
         html << "<details><summary>console text</summary><pre>"
              << Escape(file.standardOutput + file.standardError) << "</pre></details></td></tr>\n";
     }
-    html << "</tbody>\n</table>\n"
+    html << "</tbody>\n</table>\n<p id=\"more\" hidden>More files below&hellip;</p>\n"
             "<div id=\"viewer\" hidden><p><b id=\"viewer-title\"></b> "
             "<button type=\"button\" id=\"viewer-close\">Close</button></p>"
             "<p>Drag to turn, wheel to zoom. Surfaces in their colours; the back of a face in "

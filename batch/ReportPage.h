@@ -2,7 +2,9 @@
 // filters rows by the summary's counts and the search box, sorts them by a
 // column, and opens the 3D view of a file, loading three.js and the file's
 // data script from beside the page only when asked. Every name it shows goes
-// in as text, never as markup.
+// in as text, never as markup. Of the rows that match, the first RowsAtOnce
+// are shown and more as the reader scrolls: a browser lays out a table of
+// thousands of rows and pictures slowly, and the page must answer at once.
 #pragma once
 
 namespace quadwise {
@@ -23,6 +25,7 @@ td small { color: #555; }
                   background: #f6f8fb; cursor: pointer; }
 #summary button[aria-pressed=true] { background: #1f4e8c; color: #fff; }
 #summary input { margin: 6px 0; padding: 4px; width: 24em; }
+#files td:last-child { min-width: 18em; }
 ul.attention { margin: 0 0 4px 0; padding-left: 1.2em; }
 ul.attention li.error { color: #b3261e; }
 ul.attention li.warning { color: #8a5300; }
@@ -38,6 +41,9 @@ img { display: block; background: #dce6f2; }
 #viewer-message { color: #b3261e; }
 )";
 
+// Rows shown when the page opens, and added each time the reader reaches the end.
+constexpr int RowsAtOnce = 200;
+
 constexpr const char* ReportScript = R"(
 'use strict';
 (function () {
@@ -47,7 +53,10 @@ constexpr const char* ReportScript = R"(
     const search = document.getElementById('search');
     const shown = document.getElementById('shown');
     const buttons = Array.from(document.querySelectorAll('#summary button[data-filter]'));
+    const more = document.getElementById('more');
+    const step = Number(table.dataset.rowsAtOnce);
     let filter = null;
+    let limit = step;
 
     function matches(row) {
         if (filter !== null) {
@@ -61,14 +70,30 @@ constexpr const char* ReportScript = R"(
     }
 
     function apply() {
-        let count = 0;
+        let count = 0, visible = 0;
         for (const row of rows) {
-            const visible = matches(row);
-            row.hidden = !visible;
-            count += visible;
+            const show = matches(row) && visible < limit;
+            count += matches(row);
+            visible += show;
+            if (row.hidden === show) row.hidden = !show;
         }
-        shown.textContent = count + ' of ' + rows.length + ' files shown';
+        shown.textContent = count + ' of ' + rows.length + ' files match' +
+            (visible < count ? ', the first ' + visible + ' shown: scroll for more' : '');
+        more.hidden = visible >= count;
     }
+
+    function restart() {
+        limit = step;
+        apply();
+    }
+
+    // More rows as the end of the table comes into view.
+    new IntersectionObserver((entries) => {
+        if (entries.some((entry) => entry.isIntersecting) && !more.hidden) {
+            limit += step;
+            apply();
+        }
+    }).observe(more);
 
     document.getElementById('summary').addEventListener('click', (event) => {
         const button = event.target.closest('button[data-filter]');
@@ -78,9 +103,9 @@ constexpr const char* ReportScript = R"(
         for (const other of buttons) {
             other.setAttribute('aria-pressed', String(other.dataset.filter === filter));
         }
-        apply();
+        restart();
     });
-    search.addEventListener('input', apply);
+    search.addEventListener('input', restart);
 
     table.tHead.addEventListener('click', (event) => {
         const header = event.target.closest('th[data-sort]');
@@ -99,6 +124,7 @@ constexpr const char* ReportScript = R"(
             return descending ? -order : order;
         });
         body.append(...rows);
+        restart();
     });
 
     // The 3D view.
@@ -228,6 +254,9 @@ constexpr const char* ReportScript = R"(
         if (event.key === 'Escape') viewer.hidden = true;
     });
     apply();
+    // When the page is laid out and answers its controls; the benchmark reads it.
+    void table.offsetHeight;
+    window.quadwiseReadyAt = performance.now();
     document.body.dataset.ready = 'yes';
 })();
 )";

@@ -27,7 +27,7 @@ def main():
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
-                     "--use-gl=angle", "--use-angle=swiftshader", "--window-size=1300,900",
+                     "--use-gl=angle", "--use-angle=swiftshader", "--window-size=1500,800",
                      "--hide-scrollbars"):
         options.add_argument(argument)
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
