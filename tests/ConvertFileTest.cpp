@@ -328,6 +328,26 @@ TEST(ConvertFile, LwobPercentRoundsTheAverageOfTheThreeChannels) {
     }
 }
 
+// The faces the stages turn round: whatever one file flips, the same file
+// with every triangle reversed flips all the others, and no face twice.
+TEST(ConvertFile, FlippedFacesAreTheTrianglesTheStagesTurnedRound) {
+    TempDirectory scratch;
+    TdddObject mixed = MixedCube(2.0);
+    TdddObject reversed = mixed;
+    for (auto& triangle : reversed.triangles) {
+        std::swap(triangle[1], triangle[2]);
+    }
+    const Converted first = ConvertBytes(scratch, MakeTddd(mixed));
+    const Converted second = ConvertBytes(scratch, MakeTddd(reversed));
+    ASSERT_EQ(first.conversion.failure, ConvertFailure::None);
+    ASSERT_EQ(second.conversion.failure, ConvertFailure::None);
+    const std::int32_t one = first.conversion.scene.objects[0].flippedFaces;
+    const std::int32_t other = second.conversion.scene.objects[0].flippedFaces;
+    EXPECT_GT(one, 0);
+    EXPECT_GT(other, 0);
+    EXPECT_EQ(one + other, 12);
+}
+
 TEST(ConvertFile, DeeplyNestedDescriptionsConvertWithoutRecursion) {
     // A hundred thousand descriptions, each inside the one before.
     constexpr int Depth = 100000;
