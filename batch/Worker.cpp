@@ -1,6 +1,8 @@
-// One worker process per conversion. The parent keeps SIGCHLD blocked and
-// waits for it with a time limit, so that it wakes as soon as a worker ends,
-// stops workers that run past their time, and redraws progress in between.
+// A few long-lived worker processes, each fed one file at a time through a
+// pipe. The parent polls the workers' reply pipes with a time limit, so that
+// it wakes as soon as a worker answers or dies, stops workers that run past
+// their time, and redraws progress in between. A worker forked per file would
+// copy the parent's page tables each time, which grow with the library.
 #include "batch/Worker.h"
 
 #include "batch/ViewData.h"
@@ -18,6 +20,7 @@
 #include "system/Console.h"
 #include "system/System.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -252,9 +256,22 @@ int ConvertAsQuadwise(const ConversionJob& job, const std::string& temporary,
     const char* arguments[] = {"Quadwise", job.input.c_str(), temporary.c_str(), nullptr};
     const int status = RunCommandLine(3, arguments);
     std::fflush(nullptr);
-    // The second load must not add to the console text.
+    // The second load must not add to the console text; the capture files
+    // come back for the next file.
+    const int output = ::dup(1);
+    const int errors = ::dup(2);
     ::dup2(nothing, 1);
     ::dup2(nothing, 2);
+    struct Restore {
+        int output, errors;
+        ~Restore() {
+            std::fflush(nullptr);
+            ::dup2(output, 1);
+            ::dup2(errors, 2);
+            ::close(output);
+            ::close(errors);
+        }
+    } restore{output, errors};
 
     ImagineLoader loader;
     loader.createObject = CreatePolyFace;
@@ -285,10 +302,70 @@ int ConvertAsQuadwise(const ConversionJob& job, const std::string& temporary,
     return status;
 }
 
-// The worker: one conversion, then what the report needs, written as
-// "key value" lines to the capture's result file. Never returns.
-[[noreturn]] void RunWorker(const ConversionJob& job, const std::string& temporary,
-                            const std::string& companionTemporary, const std::string& capture) {
+// A worker converts file after file in one process, each as the parent asks:
+// a job number in, then the exit status and the "key value" lines of what the
+// report needs out, its console text left in the slot's capture files. A
+// crash or a hang ends the worker and fails the one file it was converting;
+// the parent starts another for the files still to do.
+struct Reply {
+    std::int32_t status;
+    std::uint32_t length; // of the result text that follows
+};
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+// Reads exactly size bytes; false at the end of the pipe or on an error.
+bool ReadAll(int fd, void* data, std::size_t size) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        size -= std::size_t(got);
+    }
+    return true;
+}
+
+std::string TemporaryName(const std::string& output, std::size_t job, pid_t parent) {
+    std::size_t slash = output.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+    return folder + "." + name + ".quadwise-" + std::to_string(parent) + "-" + std::to_string(job) +
+           ".tmp";
+}
+
+std::string CompanionTemporary(const ConversionJob& job, std::size_t index, pid_t parent) {
+    return job.companion.empty() ? std::string() : TemporaryName(job.companion, index, parent);
+}
+
+// Empties a capture file for the next file's console text.
+void Rewind(int fd) {
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
+        ::_exit(125);
+    }
+}
+
+[[noreturn]] void ServeJobs(const std::vector<ConversionJob>& jobs, int requests, int replies,
+                            const std::string& capture, pid_t parent) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -302,41 +379,49 @@ int ConvertAsQuadwise(const ConversionJob& job, const std::string& temporary,
         ::dup2(output, 1) < 0 || ::dup2(errors, 2) < 0) {
         ::_exit(125);
     }
-    InjectFault(job.input);
-
+    ::close(output);
+    ::close(errors);
     StartUp();
-    std::ostringstream result;
-    const int status = job.asQuadwise
-                           ? ConvertAsQuadwise(job, temporary, result, nothing)
-                           : ConvertWholeFile(job, temporary, companionTemporary, result);
-    std::ofstream(capture + ".result") << result.str();
-    std::fflush(nullptr);
-    ::_exit(status);
+    std::uint64_t index = 0;
+    while (ReadAll(requests, &index, sizeof index) && index < jobs.size()) {
+        const ConversionJob& job = jobs[index];
+        std::fflush(nullptr);
+        Rewind(1);
+        Rewind(2);
+        InjectFault(job.input);
+        const std::string temporary = TemporaryName(job.output, index, parent);
+        std::ostringstream result;
+        const int status =
+            job.asQuadwise
+                ? ConvertAsQuadwise(job, temporary, result, nothing)
+                : ConvertWholeFile(job, temporary, CompanionTemporary(job, index, parent), result);
+        std::fflush(nullptr);
+        const std::string text = result.str();
+        const Reply reply{status, std::uint32_t(text.size())};
+        if (!WriteAll(replies, &reply, sizeof reply) ||
+            !WriteAll(replies, text.data(), text.size())) {
+            ::_exit(125);
+        }
+    }
+    ::_exit(0);
 }
 
-struct Running {
-    pid_t pid = 0;
+// A worker process and the file it is converting.
+struct Slot {
+    int number = 0; // which capture files the worker writes
+    pid_t pid = 0;  // 0: no worker
+    int requests = -1;
+    int replies = -1;
+    bool busy = false;
     std::size_t job = 0;
-    int slot = 0; // which of the capture files the worker writes
     Clock::time_point deadline;
-    std::string temporary;
-    std::string companionTemporary; // empty without a companion
-    std::string capture;
     bool timedOut = false;
 };
 
-std::string TemporaryName(const std::string& output, std::size_t job) {
-    std::size_t slash = output.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    return folder + "." + name + ".quadwise-" + std::to_string(::getpid()) + "-" +
-           std::to_string(job) + ".tmp";
-}
-
-void RemoveLeftovers(const ConversionJob& job, const Running& worker) {
-    std::remove(worker.temporary.c_str());
-    if (!worker.companionTemporary.empty()) {
-        std::remove(worker.companionTemporary.c_str());
+void RemoveLeftovers(const ConversionJob& job, std::size_t index, pid_t parent) {
+    std::remove(TemporaryName(job.output, index, parent).c_str());
+    if (!job.companion.empty()) {
+        std::remove(CompanionTemporary(job, index, parent).c_str());
     }
     for (const std::string& picture : {job.beforePicture, job.afterPicture, job.viewData}) {
         if (!picture.empty()) {
@@ -345,24 +430,30 @@ void RemoveLeftovers(const ConversionJob& job, const Running& worker) {
     }
 }
 
-ConversionResult Collect(const ConversionJob& job, const Running& worker, int status) {
+// The result of one file from the worker's wait status (as a process's, the
+// exit status of the conversion when it replied), its reply and its console.
+ConversionResult Collect(const ConversionJob& job, std::size_t index, pid_t parent,
+                         const std::string& capture, int status, bool timedOut,
+                         const std::string& reply) {
     ConversionResult result;
-    result.timedOut = worker.timedOut;
+    result.timedOut = timedOut;
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
     }
-    result.standardOutput = ReadText(worker.capture + ".out");
-    result.standardError = ReadText(worker.capture + ".err");
+    const std::string temporary = TemporaryName(job.output, index, parent);
+    const std::string companionTemporary = CompanionTemporary(job, index, parent);
+    result.standardOutput = ReadText(capture + ".out");
+    result.standardError = ReadText(capture + ".err");
     // The converter saw the temporary name; its messages name the real output.
-    ReplaceAll(result.standardOutput, worker.temporary, job.output);
-    ReplaceAll(result.standardError, worker.temporary, job.output);
-    if (!worker.companionTemporary.empty()) {
-        ReplaceAll(result.standardOutput, worker.companionTemporary, job.companion);
-        ReplaceAll(result.standardError, worker.companionTemporary, job.companion);
+    ReplaceAll(result.standardOutput, temporary, job.output);
+    ReplaceAll(result.standardError, temporary, job.output);
+    if (!companionTemporary.empty()) {
+        ReplaceAll(result.standardOutput, companionTemporary, job.companion);
+        ReplaceAll(result.standardError, companionTemporary, job.companion);
     }
-    std::istringstream values(ReadText(worker.capture + ".result"));
+    std::istringstream values(reply);
     std::string key;
     std::int64_t value = 0;
     while (values >> key >> value) {
@@ -392,14 +483,14 @@ ConversionResult Collect(const ConversionJob& job, const Running& worker, int st
             result.viewWritten = value != 0;
         }
     }
-    const bool complete = !worker.timedOut && result.exitStatus == ExitWritten;
+    const bool complete = !timedOut && result.exitStatus == ExitWritten;
     // The companion first: an output in place always has its materials.
     if (complete && !job.companion.empty() &&
-        std::rename(worker.companionTemporary.c_str(), job.companion.c_str()) != 0) {
+        std::rename(companionTemporary.c_str(), job.companion.c_str()) != 0) {
         result.exitStatus = ExitFailed;
         result.standardError += "Error: Cannot rename the finished output to '" + job.companion +
                                 "': " + std::strerror(errno) + "\n";
-    } else if (complete && std::rename(worker.temporary.c_str(), job.output.c_str()) != 0) {
+    } else if (complete && std::rename(temporary.c_str(), job.output.c_str()) != 0) {
         result.exitStatus = ExitFailed;
         result.standardError += "Error: Cannot rename the finished output to '" + job.output +
                                 "': " + std::strerror(errno) + "\n";
@@ -409,8 +500,31 @@ ConversionResult Collect(const ConversionJob& job, const Running& worker, int st
         result.afterDrawn = false;
         result.viewWritten = false;
     }
-    RemoveLeftovers(job, worker);
+    RemoveLeftovers(job, index, parent);
     return result;
+}
+
+void CloseSlot(Slot& slot) {
+    for (int* fd : {&slot.requests, &slot.replies}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    }
+}
+
+// Ends the slot's worker for good and gives its wait status.
+int StopWorker(Slot& slot, bool kill) {
+    CloseSlot(slot);
+    if (kill) {
+        ::kill(slot.pid, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(slot.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    slot.pid = 0;
+    slot.busy = false;
+    return status;
 }
 
 } // namespace
@@ -424,96 +538,138 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
     for (int i = 0; i < 3; ++i) {
         ::sigaction(StopSignals[i], &stop, &previous[i]);
     }
-    sigset_t childSignal, oldMask;
-    sigemptyset(&childSignal);
-    sigaddset(&childSignal, SIGCHLD);
-    ::sigprocmask(SIG_BLOCK, &childSignal, &oldMask);
+    // A worker that dies while the parent writes to it must not end the parent.
+    struct sigaction ignorePipe = {}, previousPipe;
+    ignorePipe.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignorePipe, &previousPipe);
 
+    const pid_t parent = ::getpid();
     const auto timeLimit = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(options.timeoutSeconds));
-    std::vector<Running> running;
-    // One set of capture files per worker slot, truncated by each worker that
-    // takes it: creating and deleting three files per object costs the file
-    // system more than a small conversion does.
-    std::vector<int> freeSlots;
-    for (int slot = options.parallel - 1; slot >= 0; --slot) {
-        freeSlots.push_back(slot);
+    std::vector<Slot> slots(std::size_t(std::max(options.parallel, 1)));
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        slots[i].number = int(i);
     }
+    auto capture = [&](const Slot& slot) {
+        return options.workFolder + "/" + std::to_string(slot.number);
+    };
+    auto finish = [&](Slot& slot, int status, const std::string& reply) {
+        const std::size_t job = slot.job;
+        const bool timedOut = slot.timedOut;
+        slot.busy = false;
+        slot.timedOut = false;
+        options.finished(job,
+                         Collect(jobs[job], job, parent, capture(slot), status, timedOut, reply));
+    };
+
     std::size_t next = 0;
     auto lastTick = Clock::now();
-    while ((next < jobs.size() || !running.empty()) && interruptedBy == 0) {
-        while (running.size() < std::size_t(options.parallel) && next < jobs.size()) {
-            const std::size_t index = next++;
-            Running worker;
-            worker.job = index;
-            worker.slot = freeSlots.back();
-            worker.temporary = TemporaryName(jobs[index].output, index);
-            if (!jobs[index].companion.empty()) {
-                worker.companionTemporary = TemporaryName(jobs[index].companion, index);
-            }
-            worker.capture = options.workFolder + "/" + std::to_string(worker.slot);
-            worker.deadline = Clock::now() + timeLimit;
-            // What the slot's last worker left must not pass for this one's,
-            // whenever this one ends.
-            for (const char* suffix : {".out", ".err", ".result"}) {
-                // A slot used for the first time has no files yet: nothing to empty.
-                if (::truncate((worker.capture + suffix).c_str(), 0) != 0 && errno != ENOENT) {
-                    ::unlink((worker.capture + suffix).c_str());
-                }
-            }
-            std::fflush(nullptr);
-            worker.pid = ::fork();
-            if (worker.pid == 0) {
-                RunWorker(jobs[index], worker.temporary, worker.companionTemporary, worker.capture);
-            }
-            if (worker.pid < 0) {
-                ConversionResult failed;
-                failed.started = false;
-                failed.standardError =
-                    std::string("cannot start a worker: ") + std::strerror(errno);
-                options.finished(index, failed);
+    while (interruptedBy == 0) {
+        // Give every idle slot the next file, starting its worker if it has none.
+        for (Slot& slot : slots) {
+            if (slot.busy || next >= jobs.size()) {
                 continue;
             }
-            freeSlots.pop_back();
-            running.push_back(worker);
-        }
-        // Sleep until a worker ends, the nearest time limit or the next redraw.
-        auto wake = Clock::now() + std::chrono::milliseconds(200);
-        for (const Running& worker : running) {
-            wake = std::min(wake, worker.deadline);
-        }
-        auto wait = std::max(wake - Clock::now(), Clock::duration(0));
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-        timespec timeout{
-            static_cast<time_t>(seconds.count()),
-            static_cast<long>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count())};
-        if (!running.empty()) {
-            ::sigtimedwait(&childSignal, nullptr, &timeout);
-        }
-        int status = 0;
-        pid_t ended;
-        while ((ended = ::waitpid(-1, &status, WNOHANG)) > 0) {
-            for (std::size_t i = 0; i < running.size(); ++i) {
-                if (running[i].pid != ended) {
+            if (slot.pid == 0) {
+                int requests[2], replies[2];
+                if (::pipe(requests) != 0) {
+                    requests[0] = requests[1] = -1;
+                }
+                if (requests[0] < 0 || ::pipe(replies) != 0) {
+                    const std::string why = std::strerror(errno);
+                    if (requests[0] >= 0) {
+                        ::close(requests[0]);
+                        ::close(requests[1]);
+                    }
+                    ConversionResult failed;
+                    failed.started = false;
+                    failed.standardError = "cannot start a worker: " + why;
+                    options.finished(next++, failed);
                     continue;
                 }
-                Running worker = running[i];
-                running.erase(running.begin() + long(i));
-                freeSlots.push_back(worker.slot);
-                if (interruptedBy == 0) {
-                    options.finished(worker.job, Collect(jobs[worker.job], worker, status));
-                } else {
-                    RemoveLeftovers(jobs[worker.job], worker);
+                std::fflush(nullptr);
+                const pid_t pid = ::fork();
+                if (pid == 0) {
+                    // Only the parent may hold the other workers' pipes: a
+                    // worker's end of the pipe must close when it dies.
+                    for (Slot& other : slots) {
+                        CloseSlot(other);
+                    }
+                    ::close(requests[1]);
+                    ::close(replies[0]);
+                    ServeJobs(jobs, requests[0], replies[1], capture(slot), parent);
                 }
-                break;
+                ::close(requests[0]);
+                ::close(replies[1]);
+                if (pid < 0) {
+                    const std::string why = std::strerror(errno);
+                    ::close(requests[1]);
+                    ::close(replies[0]);
+                    ConversionResult failed;
+                    failed.started = false;
+                    failed.standardError = "cannot start a worker: " + why;
+                    options.finished(next++, failed);
+                    continue;
+                }
+                slot.pid = pid;
+                slot.requests = requests[1];
+                slot.replies = replies[0];
+            }
+            const std::uint64_t index = next;
+            slot.job = next++;
+            slot.busy = true;
+            slot.timedOut = false;
+            slot.deadline = Clock::now() + timeLimit;
+            if (!WriteAll(slot.requests, &index, sizeof index)) {
+                // The worker is gone; what it was is its wait status.
+                finish(slot, StopWorker(slot, true), "");
+            }
+        }
+        const bool working =
+            std::any_of(slots.begin(), slots.end(), [](const Slot& slot) { return slot.busy; });
+        if (!working && next >= jobs.size()) {
+            break;
+        }
+        // Sleep until a worker replies or dies, the nearest time limit or the next redraw.
+        auto wake = Clock::now() + std::chrono::milliseconds(200);
+        std::vector<pollfd> watched;
+        std::vector<Slot*> watchedSlots;
+        for (Slot& slot : slots) {
+            if (slot.busy) {
+                wake = std::min(wake, slot.deadline);
+                watched.push_back({slot.replies, POLLIN, 0});
+                watchedSlots.push_back(&slot);
+            }
+        }
+        const auto wait = std::max(wake - Clock::now(), Clock::duration(0));
+        const int milliseconds =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() + 1);
+        const int ready = ::poll(watched.data(), watched.size(), milliseconds);
+        for (std::size_t i = 0; ready > 0 && i < watched.size(); ++i) {
+            if (watched[i].revents == 0 || interruptedBy != 0) {
+                continue;
+            }
+            Slot& slot = *watchedSlots[i];
+            Reply reply{};
+            std::string text;
+            bool replied = ReadAll(slot.replies, &reply, sizeof reply);
+            if (replied) {
+                text.resize(reply.length);
+                replied = ReadAll(slot.replies, text.data(), text.size());
+            }
+            if (replied) {
+                finish(slot, W_EXITCODE(reply.status & 0xFF, 0), text);
+            } else {
+                // Ended without a reply: a crash, or the converter ended the
+                // process itself; the wait status tells which.
+                finish(slot, StopWorker(slot, false), "");
             }
         }
         const auto now = Clock::now();
-        for (Running& worker : running) {
-            if (!worker.timedOut && now >= worker.deadline) {
-                worker.timedOut = true;
-                ::kill(worker.pid, SIGKILL);
+        for (Slot& slot : slots) {
+            if (slot.busy && now >= slot.deadline && interruptedBy == 0) {
+                slot.timedOut = true;
+                finish(slot, StopWorker(slot, true), "");
             }
         }
         if (options.tick && now - lastTick >= std::chrono::milliseconds(200)) {
@@ -522,16 +678,19 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
         }
     }
     const bool interrupted = interruptedBy != 0;
-    for (const Running& worker : running) {
-        ::kill(worker.pid, SIGKILL);
-    }
-    for (const Running& worker : running) {
-        int status = 0;
-        while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+    for (Slot& slot : slots) {
+        if (slot.pid == 0) {
+            continue;
         }
-        RemoveLeftovers(jobs[worker.job], worker);
+        const bool busy = slot.busy;
+        const std::size_t job = slot.job;
+        // An idle worker ends at the end of its request pipe; a busy one is stopped.
+        StopWorker(slot, busy);
+        if (busy) {
+            RemoveLeftovers(jobs[job], job, parent);
+        }
     }
-    ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGPIPE, &previousPipe, nullptr);
     for (int i = 0; i < 3; ++i) {
         ::sigaction(StopSignals[i], &previous[i], nullptr);
     }

@@ -1,9 +1,10 @@
-// Runs conversions in worker processes, several at once. Each file is
-// converted whole (every object, in its colours) or, as Quadwise converts it,
-// by the converter's own entry point, in a child process of its own, so a
-// crash, a runaway or a hang ends one conversion, not the batch; the output is
-// written under a temporary name and renamed into place by the parent only
-// when the conversion wrote a complete file.
+// Runs conversions in worker processes, several at once. Each worker converts
+// file after file, each whole (every object, in its colours) or, as Quadwise
+// converts it, by the converter's own entry point; a crash, a runaway or a hang
+// ends that worker and fails the one file it was converting, not the batch,
+// and a new worker takes the files still to do. The output is written under a
+// temporary name and renamed into place by the parent only when the conversion
+// wrote a complete file.
 #pragma once
 
 #include <cstdint>

@@ -410,6 +410,41 @@ TEST(Batch, CrashedAndHangingWorkersFailTheirFilesOnly) {
     }
 }
 
+// One worker converts file after file; when it crashes or hangs, the files
+// after it still convert, in a worker started afresh.
+TEST(Batch, FilesAfterACrashOrAHangInTheSameWorkerStillConvert) {
+    Library library;
+    for (const char* name : {"a-crash", "b-good", "c-hang", "d-good"}) {
+        Write(library.root + "/" + name + ".iob", MakeTddd(ScrambledCube(name)));
+    }
+    ASSERT_EQ(::setenv("QUADWISE_BATCH_TEST_FAULT", "crash:a-crash,hang:c-hang", 1), 0);
+    const ProgramRun run =
+        RunProgram(Batch, {"-j", "1", "--timeout", "1", "--json", library.scratch.Join("r.json"),
+                           library.root, "-o", library.out});
+    ::unsetenv("QUADWISE_BATCH_TEST_FAULT");
+    EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+    const nlohmann::json results =
+        nlohmann::json::parse(ReadFileText(library.scratch.Join("r.json")));
+    std::map<std::string, std::string> reasons;
+    for (const nlohmann::json& entry : results["files"]) {
+        reasons[entry["relative"]] = entry.value("reason", entry["status"].get<std::string>());
+    }
+    EXPECT_EQ(reasons, (std::map<std::string, std::string>{{"a-crash.iob", "crashed"},
+                                                           {"b-good.iob", "converted"},
+                                                           {"c-hang.iob", "timed out"},
+                                                           {"d-good.iob", "converted"}}));
+    // Each file's console text is its own, not what the worker printed before.
+    for (const nlohmann::json& entry : results["files"]) {
+        if (entry["status"] == "converted") {
+            const std::string text = entry["standardOutput"];
+            EXPECT_EQ(text.rfind("Initializing object", 0), 0u) << text;
+            EXPECT_EQ(text.find("Initializing object", 1), std::string::npos) << text;
+        }
+    }
+    EXPECT_TRUE(fs::exists(library.out + "/b-good.lwo"));
+    EXPECT_TRUE(fs::exists(library.out + "/d-good.lwo"));
+}
+
 TEST(Batch, InterruptedRunLeavesNoHalfWrittenOutput) {
     Library library;
     Write(library.root + "/hang.iob", MakeTddd(ScrambledCube("Hang")));
