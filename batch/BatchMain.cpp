@@ -176,6 +176,12 @@ int Run(const Options& options) {
         }
         reports[file].number = position;
         progress.Finished(position, reports[file]);
+        // Only the report and the JSON show the console text; without them,
+        // a library of thousands must not keep it all.
+        if (!options.report && options.json.empty()) {
+            std::string().swap(reports[file].standardOutput);
+            std::string().swap(reports[file].standardError);
+        }
     };
     const bool complete = RunConversions(jobs, workers);
     fs::remove_all(workFolder, failure);

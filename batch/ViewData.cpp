@@ -4,25 +4,70 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 
 namespace quadwise {
 
+namespace {
+
+// Numbers go out as text of their own, the shortest that reads back the same:
+// building a JSON tree of a million numbers first costs more than the mesh.
+void AppendNumbers(std::string& out, const char* key, const float* values, std::size_t count) {
+    out += '"';
+    out += key;
+    out += "\":[";
+    char text[32];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0) {
+            out += ',';
+        }
+        const auto end = std::to_chars(text, text + sizeof text, values[i]).ptr;
+        out.append(text, end);
+    }
+    out += ']';
+}
+
+void AppendNumbers(std::string& out, const char* key, const std::vector<std::uint32_t>& values) {
+    out += '"';
+    out += key;
+    out += "\":[";
+    char text[16];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i != 0) {
+            out += ',';
+        }
+        const auto end = std::to_chars(text, text + sizeof text, values[i]).ptr;
+        out.append(text, end);
+    }
+    out += ']';
+}
+
+// A name as a JSON string: quotes, backslashes and control bytes escaped.
+std::string Quoted(const std::string& name) {
+    return nlohmann::json(Utf8(name)).dump();
+}
+
+} // namespace
+
 std::string ViewDataScript(std::size_t number, const Scene& scene) {
-    nlohmann::json data;
-    data["surfaces"] = nlohmann::json::array();
-    for (const SceneSurface& surface : scene.surfaces) {
+    std::string out = "QuadwiseView.register(" + std::to_string(number) + ", {\"surfaces\":[";
+    for (std::size_t i = 0; i < scene.surfaces.size(); ++i) {
+        const SceneSurface& surface = scene.surfaces[i];
         char colour[8];
         std::snprintf(colour, sizeof colour, "#%06x", unsigned(surface.colour & 0xFFFFFF));
-        data["surfaces"].push_back({{"name", Utf8(surface.name)}, {"colour", colour}});
+        out += (i != 0 ? ",{\"name\":" : "{\"name\":") + Quoted(surface.name) + ",\"colour\":\"" +
+               colour + "\"}";
     }
-    data["objects"] = nlohmann::json::array();
+    out += "],\"objects\":[";
+    bool first = true;
     for (const SceneObject& object : scene.objects) {
         if (!object.converted) {
             continue;
         }
         std::vector<float> points;
+        points.reserve(3 * object.points.size());
         for (const auto& point : object.points) {
             points.insert(points.end(), {point[0], point[1], -point[2]});
         }
@@ -38,12 +83,18 @@ std::string ViewDataScript(std::size_t number, const Scene& scene) {
                 surfaces.push_back(polygon.surface);
             }
         }
-        data["objects"].push_back({{"name", Utf8(object.name)},
-                                   {"points", points},
-                                   {"triangles", triangles},
-                                   {"surfaces", surfaces}});
+        out += first ? "{\"name\":" : ",{\"name\":";
+        first = false;
+        out += Quoted(object.name) + ",";
+        AppendNumbers(out, "points", points.data(), points.size());
+        out += ',';
+        AppendNumbers(out, "triangles", triangles);
+        out += ',';
+        AppendNumbers(out, "surfaces", surfaces);
+        out += '}';
     }
-    return "QuadwiseView.register(" + std::to_string(number) + ", " + data.dump() + ");\n";
+    out += "]});\n";
+    return out;
 }
 
 bool WriteViewData(const std::string& path, std::size_t number, const Scene& scene) {

@@ -50,6 +50,11 @@ bool EncodePng(std::FILE* file, const Image& image, char* message) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Thumbnails are flat-shaded areas on a flat background: the fastest zlib
+    // level and the left-neighbour filter keep them small at a fraction of
+    // the default effort.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
     for (int row = 0; row < image.height; ++row) {
