@@ -111,7 +111,11 @@ if [[ -n $other ]]; then
     fi
 fi
 
-# Time per file and the parent's peak memory against the number of files.
+# Time per file and the parent's peak memory against the number of files
+# (QUADWISE_BENCH_NO_SCALING=1 leaves them out).
+if [[ -n ${QUADWISE_BENCH_NO_SCALING:-} ]]; then
+    exit 0
+fi
 peak() {
     # The parent's own high-water mark, read from /proc while it runs.
     "$@" >/dev/null &
