@@ -9,12 +9,6 @@ namespace quadwise {
 
 namespace {
 
-std::uint32_t FloatBits(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // Points and polygons are put together a block at a time and written at once:
 // the same bytes as writing value by value, at a fraction of the cost per byte.
 class BlockWriter {

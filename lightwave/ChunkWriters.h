@@ -7,8 +7,16 @@
 #include "mesh/PolyFace.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace quadwise {
+
+// A float as the bit pattern an LWOB file stores, big-endian by the writer.
+inline std::uint32_t FloatBits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 // Longest surface name; a longer prefix and name are cut to it.
 constexpr std::int32_t SurfaceNameLimit = 255;

@@ -3,6 +3,7 @@
 #include "lightwave/SceneWriter.h"
 
 #include "iff/IffStream.h"
+#include "lightwave/ChunkWriters.h"
 #include "system/Console.h"
 
 #include <cstring>
@@ -10,12 +11,6 @@
 namespace quadwise {
 
 namespace {
-
-std::uint32_t FloatBits(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 constexpr std::uint16_t FlagSmoothing = 4;
 constexpr std::uint16_t FlagDoubleSided = 256;
