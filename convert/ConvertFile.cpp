@@ -199,7 +199,6 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
     }
     Scene& scene = result.scene;
     SurfaceTable surfaces(scene, surfacePrefix);
-    scene.coloursGiven = DescribeObjects(topLevel).coloursGiven;
     for (const Description& description : InFileOrder(topLevel)) {
         PolyFace& object = *description.object;
         scene.objects.emplace_back();

@@ -56,9 +56,6 @@ struct SceneObject {
 struct Scene {
     std::vector<SceneObject> objects;
     std::vector<SceneSurface> surfaces; // in order of first use
-    // Distinct face looks (colour, reflection, transmission) that the file
-    // gives itself, in colour lists or object chunks.
-    std::int32_t coloursGiven = 0;
 };
 
 } // namespace quadwise
