@@ -278,10 +278,14 @@ void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list, Cou
                 break;
             }
         }
-        // Words read past the end of the file are not the file's colours.
+        // Words read past the end of the file are not the file's colours, and
+        // they have overwritten any list of this kind read before: the faces
+        // take the object's own value instead.
         static const std::uint8_t bits[3] = {FaceColour, FaceReflect, FaceTransmit};
         if (!loader.AtEnd()) {
             object.faceLists |= bits[int(list)];
+        } else {
+            object.faceLists &= std::uint8_t(~bits[int(list)]);
         }
     }
     loader.FinishChunk();

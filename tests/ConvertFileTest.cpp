@@ -295,6 +295,33 @@ TEST(ConvertFile, FailuresNameTheirObjectOrTheLoadError) {
     EXPECT_EQ(empty.conversion.error, "No object description in file");
 }
 
+// A second colour list that promises every face but runs past the end of the
+// file: the bytes it would read there are not colours, so the faces fall back
+// to their object's colour instead of the list read before it or the file's end.
+TEST(ConvertFile, AColourListRunningPastTheFileLeavesTheObjectsColour) {
+    TempDirectory scratch;
+    TdddObject cube = Cube(1.0);
+    cube.DeriveEdges();
+    const Bytes bytes = MakeForm("TDDD", [&](IffBuilder& out) {
+        std::size_t object = out.Begin("OBJ ");
+        std::size_t desc = out.Begin("DESC");
+        NameChunk(out, "Cut");
+        out.Chunk("COLR", {0, 0x33, 0x66, 0x99});
+        PointsChunk(out, cube.points, ChunkWidth::Bits16);
+        EdgesChunk(out, cube.edges, ChunkWidth::Bits16);
+        FacesChunk(out, cube.faces, ChunkWidth::Bits16);
+        ColourListChunk(out, "CLST", std::vector<std::uint32_t>(12, 0xFF0000), ChunkWidth::Bits16);
+        out.Chunk("CLST", {0, 12}); // twelve colours promised, none given
+        out.End(desc);
+        out.Chunk("TOBJ", {});
+        out.End(object);
+    });
+    const Converted cut = ConvertBytes(scratch, bytes);
+    ASSERT_EQ(cut.conversion.failure, ConvertFailure::None) << cut.conversion.error;
+    ASSERT_EQ(cut.conversion.scene.surfaces.size(), 1u);
+    EXPECT_EQ(cut.conversion.scene.surfaces[0].colour, 0x336699u);
+}
+
 TEST(ConvertFile, AFileOverTheLwobPointLimitIsRefusedNamingBothNumbers) {
     TempDirectory scratch;
     // Four sheets of 128 × 128 points: 65,536 in all, one too many; three fit.
