@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -118,46 +119,75 @@ int Run(const Options& options) {
         }
     }
 
-    std::vector<FileReport> reports(walk.files.size());
-    std::vector<ConversionJob> jobs;
+    // Every file's report when the HTML report or the JSON lists them all;
+    // otherwise only the failures, which the summary names, and the counts:
+    // a library of thousands then costs the parent little per file.
+    const bool keepEvery = options.report || !options.json.empty();
+    std::vector<FileReport> reports(keepEvery ? walk.files.size() : 0);
+    std::map<std::size_t, FileReport> failures; // by file, when not keeping every report
+    BatchSummary summary;
+    auto keep = [&](std::size_t file, FileReport report) {
+        Tally(summary, report);
+        if (keepEvery) {
+            reports[file] = std::move(report);
+        } else if (report.status == FileStatus::Failed) {
+            failures.emplace(file, std::move(report));
+        }
+    };
+
     std::vector<std::size_t> jobFile;      // the file of each job
     std::vector<std::size_t> objectNumber; // each file's position among the objects
     std::size_t objects = 0;
+    fs::path lastFolder;
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
         const BatchInput& input = walk.files[i];
         objectNumber.push_back(objects);
         objects += input.isObject;
-        if (!input.isObject || !input.problem.empty()) {
-            reports[i] = DescribeUnconverted(input);
-            continue;
+        if (input.isObject && input.problem.empty()) {
+            // Files of one folder come together: its output folder is made once.
+            const fs::path folder = fs::path(input.output).parent_path();
+            if (folder != lastFolder) {
+                fs::create_directories(folder, failure);
+                lastFolder = folder;
+            }
+            jobFile.push_back(i);
         }
-        fs::create_directories(fs::path(input.output).parent_path(), failure);
-        ConversionJob job;
-        job.input = input.path;
-        job.output = input.output;
-        job.asQuadwise = options.asQuadwise;
-        job.format = format;
+    }
+    const auto job = [&](std::size_t number) {
+        const std::size_t file = jobFile[number];
+        const BatchInput& input = walk.files[file];
+        ConversionJob made;
+        made.input = input.path;
+        made.output = input.output;
+        made.asQuadwise = options.asQuadwise;
+        made.format = format;
         if (!companionExtension.empty()) {
-            job.companion = OutputPathFor(options.outputFolder, input.relative, companionExtension);
+            made.companion =
+                OutputPathFor(options.outputFolder, input.relative, companionExtension);
         }
         if (options.report) {
-            job.beforePicture = reportFolder + "/" + PictureName(objectNumber[i], "before");
-            job.afterPicture = reportFolder + "/" + PictureName(objectNumber[i], "after");
-            job.viewData = reportFolder + "/" + ViewDataName(objectNumber[i]);
-            job.number = objectNumber[i];
+            made.beforePicture = reportFolder + "/" + PictureName(objectNumber[file], "before");
+            made.afterPicture = reportFolder + "/" + PictureName(objectNumber[file], "after");
+            made.viewData = reportFolder + "/" + ViewDataName(objectNumber[file]);
+            made.number = objectNumber[file];
         }
-        jobs.push_back(job);
-        jobFile.push_back(i);
-    }
+        return made;
+    };
 
     Progress::Mode mode = options.quiet      ? Progress::Mode::Quiet
                           : ::isatty(2) != 0 ? Progress::Mode::Bar
                                              : Progress::Mode::Lines;
     Progress progress(mode, objects);
-    // Objects that could not be given an output are done before any worker starts.
+    // Files that are no objects, and objects that could not be given an
+    // output, are done before any worker starts.
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
-        if (walk.files[i].isObject && !walk.files[i].problem.empty()) {
-            progress.Finished(objectNumber[i], reports[i]);
+        const BatchInput& input = walk.files[i];
+        if (!input.isObject || !input.problem.empty()) {
+            FileReport report = DescribeUnconverted(input);
+            if (input.isObject) {
+                progress.Finished(objectNumber[i], report);
+            }
+            keep(i, std::move(report));
         }
     }
     WorkerOptions workers;
@@ -165,25 +195,20 @@ int Run(const Options& options) {
     workers.timeoutSeconds = options.timeoutSeconds;
     workers.workFolder = workFolder;
     workers.tick = [&progress] { progress.Tick(); };
-    workers.finished = [&](std::size_t job, const ConversionResult& result) {
-        const std::size_t file = jobFile[job];
+    workers.finished = [&](std::size_t number, const ConversionResult& result) {
+        const std::size_t file = jobFile[number];
         const std::size_t position = objectNumber[file];
-        reports[file] =
+        FileReport report =
             DescribeConversion(walk.files[file], result, options.timeoutSeconds,
                                PictureName(position, "before"), PictureName(position, "after"));
         if (result.viewWritten) {
-            reports[file].viewData = ViewDataName(position);
+            report.viewData = ViewDataName(position);
         }
-        reports[file].number = position;
-        progress.Finished(position, reports[file]);
-        // Only the report and the JSON show the console text; without them,
-        // a library of thousands must not keep it all.
-        if (!options.report && options.json.empty()) {
-            std::string().swap(reports[file].standardOutput);
-            std::string().swap(reports[file].standardError);
-        }
+        report.number = position;
+        progress.Finished(position, report);
+        keep(file, std::move(report));
     };
-    const bool complete = RunConversions(jobs, workers);
+    const bool complete = RunConversions(jobFile.size(), job, workers);
     fs::remove_all(workFolder, failure);
     if (!complete) {
         progress.Done();
@@ -195,9 +220,14 @@ int Run(const Options& options) {
     }
     progress.Done();
 
-    const double seconds =
+    summary.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const BatchSummary summary = Summarise(reports, seconds, walk.warnings);
+    summary.warnings = walk.warnings;
+    if (!keepEvery) {
+        for (auto& [file, report] : failures) {
+            reports.push_back(std::move(report));
+        }
+    }
     WriteSummary(std::cout, reports, summary);
     std::cout.flush();
     int status = summary.failed == 0 && walk.missingInputs == 0 ? ExitAllConverted : ExitSomeFailed;

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <map>
-#include <set>
 #include <sys/stat.h>
 #include <utility>
 
@@ -135,47 +133,63 @@ WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string&
         }
     }
 
+    // Sorted lists rather than maps: a library of thousands walks in little memory.
     WalkResult& result = walker.result;
-    std::map<std::string, std::vector<std::size_t>> byOutput;
-    std::set<FileKey> inputFiles;
+    std::vector<FileKey> inputFiles;
+    std::vector<std::size_t> objects;
     for (std::size_t i = 0; i < result.files.size(); ++i) {
         BatchInput& file = result.files[i];
         struct stat status;
         if (::stat(file.path.c_str(), &status) == 0) {
-            inputFiles.insert({status.st_dev, status.st_ino});
+            inputFiles.push_back({status.st_dev, status.st_ino});
         }
         if (file.isObject) {
             file.output = OutputPathFor(outputFolder, file.relative, extension);
-            byOutput[file.output].push_back(i);
+            objects.push_back(i);
         }
     }
-    for (const auto& [output, users] : byOutput) {
-        if (users.size() > 1) {
-            for (std::size_t user : users) {
+    std::sort(inputFiles.begin(), inputFiles.end());
+    auto isInput = [&inputFiles](const std::string& path) {
+        struct stat status;
+        return ::stat(path.c_str(), &status) == 0 &&
+               std::binary_search(inputFiles.begin(), inputFiles.end(),
+                                  FileKey{status.st_dev, status.st_ino});
+    };
+    // Objects of one output stand together, each group in walking order.
+    std::stable_sort(objects.begin(), objects.end(), [&result](std::size_t a, std::size_t b) {
+        return result.files[a].output < result.files[b].output;
+    });
+    for (std::size_t first = 0; first < objects.size();) {
+        const std::string& output = result.files[objects[first]].output;
+        std::size_t end = first + 1;
+        while (end < objects.size() && result.files[objects[end]].output == output) {
+            ++end;
+        }
+        if (end - first > 1) {
+            for (std::size_t k = first; k < end; ++k) {
                 std::string others;
-                for (std::size_t other : users) {
-                    if (other != user) {
-                        others += (others.empty() ? "'" : ", '") + result.files[other].path + "'";
+                for (std::size_t j = first; j < end; ++j) {
+                    if (j != k) {
+                        others += (others.empty() ? "'" : ", '") + result.files[objects[j]].path +
+                                  "'";
                     }
                 }
-                result.files[user].problem =
+                result.files[objects[k]].problem =
                     "output '" + output + "' would also be written from " + others;
             }
-            continue;
-        }
-        std::vector<std::string> written = {output};
-        if (!companionExtension.empty()) {
-            written.push_back(
-                OutputPathFor(outputFolder, result.files[users[0]].relative, companionExtension));
-        }
-        for (const std::string& path : written) {
-            struct stat status;
-            if (::stat(path.c_str(), &status) == 0 &&
-                inputFiles.count({status.st_dev, status.st_ino}) != 0) {
-                result.files[users[0]].problem =
-                    "output '" + path + "' is an input file and is not replaced";
+        } else {
+            BatchInput& file = result.files[objects[first]];
+            std::vector<std::string> written = {output};
+            if (!companionExtension.empty()) {
+                written.push_back(OutputPathFor(outputFolder, file.relative, companionExtension));
+            }
+            for (const std::string& path : written) {
+                if (isInput(path)) {
+                    file.problem = "output '" + path + "' is an input file and is not replaced";
+                }
             }
         }
+        first = end;
     }
     return result;
 }

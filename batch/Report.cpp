@@ -272,34 +272,27 @@ FileReport DescribeConversion(const BatchInput& input, const ConversionResult& r
     return report;
 }
 
-BatchSummary Summarise(const std::vector<FileReport>& files, double seconds,
-                       const std::vector<std::string>& warnings) {
-    BatchSummary summary;
-    summary.seconds = seconds;
-    summary.warnings = warnings;
-    for (const FileReport& file : files) {
-        switch (file.status) {
-        case FileStatus::Converted:
-            ++summary.converted;
-            summary.closed += file.classification == "closed volume";
-            summary.open += file.classification == "open surface";
-            summary.ambiguous += file.classification == "ambiguous";
-            summary.quadsMerged += std::max<std::int64_t>(file.quadsMerged, 0);
-            summary.ambiguousPairs += std::max<std::int64_t>(file.ambiguousPairs, 0);
-            summary.objectsOut += std::max<std::int64_t>(file.objectsOut, 0);
-            summary.surfacesOut += std::max<std::int64_t>(file.surfacesOut, 0);
-            summary.withLeftOut += !file.leftOut.empty();
-            summary.withFlipped += file.flippedFaces > 0;
-            break;
-        case FileStatus::Failed:
-            ++summary.failed;
-            break;
-        case FileStatus::Skipped:
-            ++summary.skipped;
-            break;
-        }
+void Tally(BatchSummary& summary, const FileReport& file) {
+    switch (file.status) {
+    case FileStatus::Converted:
+        ++summary.converted;
+        summary.closed += file.classification == "closed volume";
+        summary.open += file.classification == "open surface";
+        summary.ambiguous += file.classification == "ambiguous";
+        summary.quadsMerged += std::max<std::int64_t>(file.quadsMerged, 0);
+        summary.ambiguousPairs += std::max<std::int64_t>(file.ambiguousPairs, 0);
+        summary.objectsOut += std::max<std::int64_t>(file.objectsOut, 0);
+        summary.surfacesOut += std::max<std::int64_t>(file.surfacesOut, 0);
+        summary.withLeftOut += !file.leftOut.empty();
+        summary.withFlipped += file.flippedFaces > 0;
+        break;
+    case FileStatus::Failed:
+        ++summary.failed;
+        break;
+    case FileStatus::Skipped:
+        ++summary.skipped;
+        break;
     }
-    return summary;
 }
 
 void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,

@@ -70,11 +70,12 @@ struct BatchSummary {
     std::vector<std::string> warnings; // from walking the inputs
 };
 
-BatchSummary Summarise(const std::vector<FileReport>& files, double seconds,
-                       const std::vector<std::string>& warnings);
+// Adds one file's outcome to the counts of the summary.
+void Tally(BatchSummary& summary, const FileReport& file);
 
 // The summary table: counts, each failure grouped by reason with its file,
-// mesh classes, quads, wall time and files per second.
+// mesh classes, quads, wall time and files per second. files holds at least
+// the failures, in the order the library was walked.
 void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
                   const BatchSummary& summary);
 

@@ -364,8 +364,8 @@ void Rewind(int fd) {
     }
 }
 
-[[noreturn]] void ServeJobs(const std::vector<ConversionJob>& jobs, int requests, int replies,
-                            const std::string& capture, pid_t parent) {
+[[noreturn]] void ServeJobs(std::size_t jobCount, const JobSource& jobs, int requests,
+                            int replies, const std::string& capture, pid_t parent) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -383,8 +383,8 @@ void Rewind(int fd) {
     ::close(errors);
     StartUp();
     std::uint64_t index = 0;
-    while (ReadAll(requests, &index, sizeof index) && index < jobs.size()) {
-        const ConversionJob& job = jobs[index];
+    while (ReadAll(requests, &index, sizeof index) && index < jobCount) {
+        const ConversionJob job = jobs(index);
         std::fflush(nullptr);
         Rewind(1);
         Rewind(2);
@@ -529,7 +529,7 @@ int StopWorker(Slot& slot, bool kill) {
 
 } // namespace
 
-bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions& options) {
+bool RunConversions(std::size_t jobCount, const JobSource& jobs, const WorkerOptions& options) {
     interruptedBy = 0;
     struct sigaction stop = {};
     stop.sa_handler = NoteInterrupt;
@@ -559,7 +559,7 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
         slot.busy = false;
         slot.timedOut = false;
         options.finished(job,
-                         Collect(jobs[job], job, parent, capture(slot), status, timedOut, reply));
+                         Collect(jobs(job), job, parent, capture(slot), status, timedOut, reply));
     };
 
     std::size_t next = 0;
@@ -567,7 +567,7 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
     while (interruptedBy == 0) {
         // Give every idle slot the next file, starting its worker if it has none.
         for (Slot& slot : slots) {
-            if (slot.busy || next >= jobs.size()) {
+            if (slot.busy || next >= jobCount) {
                 continue;
             }
             if (slot.pid == 0) {
@@ -597,7 +597,7 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
                     }
                     ::close(requests[1]);
                     ::close(replies[0]);
-                    ServeJobs(jobs, requests[0], replies[1], capture(slot), parent);
+                    ServeJobs(jobCount, jobs, requests[0], replies[1], capture(slot), parent);
                 }
                 ::close(requests[0]);
                 ::close(replies[1]);
@@ -627,7 +627,7 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
         }
         const bool working =
             std::any_of(slots.begin(), slots.end(), [](const Slot& slot) { return slot.busy; });
-        if (!working && next >= jobs.size()) {
+        if (!working && next >= jobCount) {
             break;
         }
         // Sleep until a worker replies or dies, the nearest time limit or the next redraw.
@@ -687,7 +687,7 @@ bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions&
         // An idle worker ends at the end of its request pipe; a busy one is stopped.
         StopWorker(slot, busy);
         if (busy) {
-            RemoveLeftovers(jobs[job], job, parent);
+            RemoveLeftovers(jobs(job), job, parent);
         }
     }
     ::sigaction(SIGPIPE, &previousPipe, nullptr);

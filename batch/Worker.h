@@ -70,9 +70,14 @@ struct WorkerOptions {
 constexpr int PictureWidth = 160;
 constexpr int PictureHeight = 120;
 
-// Runs every job. Returns false when the run was interrupted (SIGINT, SIGTERM
-// or SIGHUP): the running workers were then stopped and their temporary
-// outputs removed; jobs not started yet were not run.
-bool RunConversions(const std::vector<ConversionJob>& jobs, const WorkerOptions& options);
+// The job of each number, made when it is needed: in the parent as a worker
+// takes it and when it finishes, and in the worker itself. A library of
+// thousands then keeps no list of jobs.
+using JobSource = std::function<ConversionJob(std::size_t)>;
+
+// Runs jobs 0 to jobCount - 1. Returns false when the run was interrupted
+// (SIGINT, SIGTERM or SIGHUP): the running workers were then stopped and
+// their temporary outputs removed; jobs not started yet were not run.
+bool RunConversions(std::size_t jobCount, const JobSource& jobs, const WorkerOptions& options);
 
 } // namespace quadwise

@@ -503,6 +503,52 @@ TEST(Batch, AllConvertedIsStatusZeroAndOptionsDoWhatTheySay) {
         << missing.standardOutput;
 }
 
+// Without the report or the JSON, the parent keeps only the failures and the
+// counts; the summary must read as when every file's report is kept, with
+// the failures in walking order whichever worker finished first.
+TEST(Batch, TheSummaryIsTheSameWhenOnlyTheFailuresAreKept) {
+    Library library;
+    const std::string& lib = library.root;
+    const Bytes cube = MakeTddd(ScrambledCube("Cube"));
+    for (const char* name : {"z/broken.iob", "a/broken.iob", "m/broken.iob"}) {
+        Write(lib + "/" + name, Bytes(cube.begin(), cube.begin() + 120));
+    }
+    for (const char* name : {"a/cube.iob", "b/cube.iob", "z/cube.iob", "m/sheet.iob"}) {
+        Write(lib + "/" + name, MakeTddd(ScrambledCube(name)));
+    }
+    Write(lib + "/b/pinched.iob", MakeTddd(Pinched()));
+    Write(lib + "/b/twin.iob", MakeTddd(Cube(1.0)));
+    Write(lib + "/b/twin.tddd", MakeTddd(Cube(3.0)));
+    Write(lib + "/notes.txt", Bytes{'h', 'i', '\n'});
+
+    auto summary = [&](std::vector<std::string> extra) {
+        std::vector<std::string> arguments = {"-q", "-j", "2", "--no-report", lib,
+                                              "-o", library.scratch.Join("out")};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const ProgramRun run = RunProgram(Batch, arguments);
+        EXPECT_EQ(run.exitStatus, 1) << run.standardError;
+        std::vector<std::string> kept;
+        for (const std::string& line : Lines(run.standardOutput)) {
+            if (line.find("wall time") == std::string::npos &&
+                line.find("files per second") == std::string::npos) {
+                kept.push_back(line);
+            }
+        }
+        return kept;
+    };
+    const std::vector<std::string> failuresOnly = summary({});
+    const std::vector<std::string> everyFile = summary({"--json", library.scratch.Join("r.json")});
+    EXPECT_EQ(failuresOnly, everyFile);
+    std::vector<std::string> listed;
+    for (const std::string& line : failuresOnly) {
+        if (line.rfind("      " + lib, 0) == 0) {
+            listed.push_back(line.substr(6 + lib.size() + 1, line.find(": ") - 6 - lib.size() - 1));
+        }
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"a/broken.iob", "m/broken.iob", "z/broken.iob",
+                                                "b/twin.iob", "b/twin.tddd", "b/pinched.iob"}));
+}
+
 TEST(Batch, UsageErrorsHelpAndVersion) {
     const struct {
         std::vector<std::string> arguments;
