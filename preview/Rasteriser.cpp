@@ -173,20 +173,46 @@ void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoi
     const std::int64_t lastRow =
         std::min<std::int64_t>(image.height - 1, FloorDivide(maxY - HalfPixel, SubpixelsPerPixel));
 
-    const std::int64_t biasA = TopLeftBias(b, c);
-    const std::int64_t biasB = TopLeftBias(c, a);
-    const std::int64_t biasC = TopLeftBias(a, b);
+    if (firstColumn > lastColumn || firstRow > lastRow) {
+        return;
+    }
+
+    // Each edge function changes by a fixed step from one pixel centre to the
+    // next; being exact integers, stepping gives the values computing afresh
+    // would, and each row's covered columns follow from the three edges.
+    const ScreenPoint* const corners[3] = {&a, &b, &c};
+    std::int64_t rowStart[3], stepColumn[3], stepRow[3], bias[3];
+    const std::int64_t firstX = firstColumn * SubpixelsPerPixel + HalfPixel;
+    const std::int64_t firstY = firstRow * SubpixelsPerPixel + HalfPixel;
+    for (int e = 0; e < 3; ++e) {
+        // Edge e is the one opposite corner e, from corner e + 1 to e + 2.
+        const ScreenPoint& from = *corners[(e + 1) % 3];
+        const ScreenPoint& to = *corners[(e + 2) % 3];
+        rowStart[e] = EdgeFunction(from, to, firstX, firstY);
+        stepColumn[e] = -(to.y - from.y) * SubpixelsPerPixel;
+        stepRow[e] = (to.x - from.x) * SubpixelsPerPixel;
+        bias[e] = TopLeftBias(from, to);
+    }
+    const std::int64_t columns = lastColumn - firstColumn + 1;
     const double inverseArea = 1.0 / static_cast<double>(area);
     for (std::int64_t row = firstRow; row <= lastRow; ++row) {
-        const std::int64_t py = row * SubpixelsPerPixel + HalfPixel;
-        for (std::int64_t column = firstColumn; column <= lastColumn; ++column) {
-            const std::int64_t px = column * SubpixelsPerPixel + HalfPixel;
-            const std::int64_t weightA = EdgeFunction(b, c, px, py);
-            const std::int64_t weightB = EdgeFunction(c, a, px, py);
-            const std::int64_t weightC = EdgeFunction(a, b, px, py);
-            if (weightA + biasA < 0 || weightB + biasB < 0 || weightC + biasC < 0) {
-                continue;
+        // Inside edge e at column offset k: rowStart + k * step + bias >= 0.
+        std::int64_t from = 0, to = columns - 1;
+        for (int e = 0; e < 3; ++e) {
+            const std::int64_t need = -(rowStart[e] + bias[e]);
+            if (stepColumn[e] > 0) {
+                from = std::max(from, -FloorDivide(-need, stepColumn[e]));
+            } else if (stepColumn[e] < 0) {
+                to = std::min(to, FloorDivide(-need, -stepColumn[e]));
+            } else if (need > 0) {
+                to = -1;
             }
+        }
+        for (std::int64_t k = from; k <= to; ++k) {
+            const std::int64_t weightA = rowStart[0] + k * stepColumn[0];
+            const std::int64_t weightB = rowStart[1] + k * stepColumn[1];
+            const std::int64_t weightC = rowStart[2] + k * stepColumn[2];
+            const std::int64_t column = firstColumn + k;
             const double depth =
                 (static_cast<double>(weightA) * a.depth + static_cast<double>(weightB) * b.depth +
                  static_cast<double>(weightC) * c.depth) *
@@ -205,6 +231,9 @@ void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoi
             target.image.pixels[pixel * 3] = drawn.r;
             target.image.pixels[pixel * 3 + 1] = drawn.g;
             target.image.pixels[pixel * 3 + 2] = drawn.b;
+        }
+        for (int e = 0; e < 3; ++e) {
+            rowStart[e] += stepRow[e];
         }
     }
 }
