@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <iostream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -139,6 +139,8 @@ int Run(const Options& options) {
     std::vector<std::size_t> objectNumber; // each file's position among the objects
     std::size_t objects = 0;
     fs::path lastFolder;
+    jobFile.reserve(walk.files.size());
+    objectNumber.reserve(walk.files.size());
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
         const BatchInput& input = walk.files[i];
         objectNumber.push_back(objects);

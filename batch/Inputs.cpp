@@ -137,6 +137,8 @@ WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string&
     WalkResult& result = walker.result;
     std::vector<FileKey> inputFiles;
     std::vector<std::size_t> objects;
+    inputFiles.reserve(result.files.size());
+    objects.reserve(result.files.size());
     for (std::size_t i = 0; i < result.files.size(); ++i) {
         BatchInput& file = result.files[i];
         struct stat status;
@@ -170,8 +172,8 @@ WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string&
                 std::string others;
                 for (std::size_t j = first; j < end; ++j) {
                     if (j != k) {
-                        others += (others.empty() ? "'" : ", '") + result.files[objects[j]].path +
-                                  "'";
+                        others +=
+                            (others.empty() ? "'" : ", '") + result.files[objects[j]].path + "'";
                     }
                 }
                 result.files[objects[k]].problem =
@@ -191,7 +193,8 @@ WalkResult FindInputs(const std::vector<std::string>& inputs, const std::string&
         }
         first = end;
     }
-    return result;
+    // The walker goes with this call: its list moves out instead of being copied.
+    return std::move(result);
 }
 
 } // namespace quadwise

@@ -4,6 +4,7 @@
 // its output path in the output folder.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ struct BatchInput {
 };
 
 struct WalkResult {
-    std::vector<BatchInput> files; // in input order, then sorted within folders
+    // In input order, then sorted within folders. A deque grows without
+    // copying: a library of thousands never holds its list twice.
+    std::deque<BatchInput> files;
     // Symbolic-link loops, unreadable folders and missing inputs, each once.
     std::vector<std::string> warnings;
     // Inputs named on the command line that do not exist: the run fails.

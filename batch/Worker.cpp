@@ -364,8 +364,8 @@ void Rewind(int fd) {
     }
 }
 
-[[noreturn]] void ServeJobs(std::size_t jobCount, const JobSource& jobs, int requests,
-                            int replies, const std::string& capture, pid_t parent) {
+[[noreturn]] void ServeJobs(std::size_t jobCount, const JobSource& jobs, int requests, int replies,
+                            const std::string& capture, pid_t parent) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -522,8 +522,8 @@ TEST(Batch, TheSummaryIsTheSameWhenOnlyTheFailuresAreKept) {
     Write(lib + "/notes.txt", Bytes{'h', 'i', '\n'});
 
     auto summary = [&](std::vector<std::string> extra) {
-        std::vector<std::string> arguments = {"-q", "-j", "2", "--no-report", lib,
-                                              "-o", library.scratch.Join("out")};
+        std::vector<std::string> arguments = {
+            "-q", "-j", "2", "--no-report", lib, "-o", library.scratch.Join("out")};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         const ProgramRun run = RunProgram(Batch, arguments);
         EXPECT_EQ(run.exitStatus, 1) << run.standardError;
