@@ -50,11 +50,14 @@ bool EncodePng(std::FILE* file, const Image& image, char* message) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Thumbnails are flat-shaded areas on a flat background: the fastest zlib
-    // level and the left-neighbour filter keep them small at a fraction of
-    // the default effort.
+    // Thumbnails are flat-shaded areas on a flat background, whose repeated
+    // pixels the fastest zlib level finds unfiltered: smaller files than with
+    // the left-neighbour filter, in about two thirds of the time. A smaller
+    // match table than zlib's default costs nothing in size and spares
+    // clearing it for every picture.
     png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_mem_level(png, 6);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
     for (int row = 0; row < image.height; ++row) {

@@ -145,6 +145,37 @@ std::int64_t FloorDivide(std::int64_t numerator, std::int64_t denominator) {
     return quotient;
 }
 
+// A box in subpixels, narrowed to the columns and rows of the pixels whose
+// centres (x * 256 + 128) it holds; false when it holds none.
+struct PixelBox {
+    std::int64_t minX, maxX, minY, maxY;
+
+    bool ClipToCentres(const Image& image) {
+        minX = std::max<std::int64_t>(0, -FloorDivide(HalfPixel - minX, SubpixelsPerPixel));
+        maxX = std::min<std::int64_t>(image.width - 1,
+                                      FloorDivide(maxX - HalfPixel, SubpixelsPerPixel));
+        minY = std::max<std::int64_t>(0, -FloorDivide(HalfPixel - minY, SubpixelsPerPixel));
+        maxY = std::min<std::int64_t>(image.height - 1,
+                                      FloorDivide(maxY - HalfPixel, SubpixelsPerPixel));
+        return minX <= maxX && minY <= maxY;
+    }
+};
+
+// Columns of a row this many or fewer are tested one by one; wider rows take
+// their covered span from the edge functions by division.
+constexpr std::int64_t NarrowRow = 8;
+
+// True when column offset k of a row is inside all three edges.
+bool Inside(const std::int64_t rowStart[3], const std::int64_t step[3], const std::int64_t bias[3],
+            std::int64_t k) {
+    for (int e = 0; e < 3; ++e) {
+        if (rowStart[e] + k * step[e] + bias[e] < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // With a stripe colour, every other diagonal band of pixels takes it instead
 // of colour: a pattern no flat surface colour can pass for.
 void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoint c,
@@ -158,24 +189,13 @@ void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoi
         area = -area;
     }
     const Image& image = target.image;
-    // Pixel x covers the centre x * 256 + 128; take the columns and rows whose
-    // centres fall inside the triangle's box.
-    const std::int64_t minX = std::min({a.x, b.x, c.x});
-    const std::int64_t maxX = std::max({a.x, b.x, c.x});
-    const std::int64_t minY = std::min({a.y, b.y, c.y});
-    const std::int64_t maxY = std::max({a.y, b.y, c.y});
-    const std::int64_t firstColumn =
-        std::max<std::int64_t>(0, -FloorDivide(HalfPixel - minX, SubpixelsPerPixel));
-    const std::int64_t lastColumn =
-        std::min<std::int64_t>(image.width - 1, FloorDivide(maxX - HalfPixel, SubpixelsPerPixel));
-    const std::int64_t firstRow =
-        std::max<std::int64_t>(0, -FloorDivide(HalfPixel - minY, SubpixelsPerPixel));
-    const std::int64_t lastRow =
-        std::min<std::int64_t>(image.height - 1, FloorDivide(maxY - HalfPixel, SubpixelsPerPixel));
-
-    if (firstColumn > lastColumn || firstRow > lastRow) {
+    PixelBox box{std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}),
+                 std::max({a.y, b.y, c.y})};
+    if (!box.ClipToCentres(image)) {
         return;
     }
+    const std::int64_t firstColumn = box.minX, lastColumn = box.maxX;
+    const std::int64_t firstRow = box.minY, lastRow = box.maxY;
 
     // Each edge function changes by a fixed step from one pixel centre to the
     // next; being exact integers, stepping gives the values computing afresh
@@ -198,14 +218,23 @@ void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoi
     for (std::int64_t row = firstRow; row <= lastRow; ++row) {
         // Inside edge e at column offset k: rowStart + k * step + bias >= 0.
         std::int64_t from = 0, to = columns - 1;
-        for (int e = 0; e < 3; ++e) {
-            const std::int64_t need = -(rowStart[e] + bias[e]);
-            if (stepColumn[e] > 0) {
-                from = std::max(from, -FloorDivide(-need, stepColumn[e]));
-            } else if (stepColumn[e] < 0) {
-                to = std::min(to, FloorDivide(-need, -stepColumn[e]));
-            } else if (need > 0) {
-                to = -1;
+        if (columns <= NarrowRow) {
+            while (from <= to && !Inside(rowStart, stepColumn, bias, from)) {
+                ++from;
+            }
+            while (to >= from && !Inside(rowStart, stepColumn, bias, to)) {
+                --to;
+            }
+        } else {
+            for (int e = 0; e < 3; ++e) {
+                const std::int64_t need = -(rowStart[e] + bias[e]);
+                if (stepColumn[e] > 0) {
+                    from = std::max(from, -FloorDivide(-need, stepColumn[e]));
+                } else if (stepColumn[e] < 0) {
+                    to = std::min(to, FloorDivide(-need, -stepColumn[e]));
+                } else if (need > 0) {
+                    to = -1;
+                }
             }
         }
         for (std::int64_t k = from; k <= to; ++k) {
@@ -250,10 +279,15 @@ Image RenderPreview(const PreviewMesh& mesh, int width, int height) {
     const std::size_t pixelCount =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     image.pixels.resize(pixelCount * 3);
-    for (std::size_t pixel = 0; pixel < pixelCount; ++pixel) {
-        image.pixels[pixel * 3] = BackgroundColour.r;
-        image.pixels[pixel * 3 + 1] = BackgroundColour.g;
-        image.pixels[pixel * 3 + 2] = BackgroundColour.b;
+    // One row of background, then whole-row copies of it.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    for (std::size_t column = 0; column < static_cast<std::size_t>(width); ++column) {
+        image.pixels[column * 3] = BackgroundColour.r;
+        image.pixels[column * 3 + 1] = BackgroundColour.g;
+        image.pixels[column * 3 + 2] = BackgroundColour.b;
+    }
+    for (std::size_t row = 1; row < static_cast<std::size_t>(height); ++row) {
+        std::copy_n(image.pixels.begin(), rowBytes, image.pixels.begin() + row * rowBytes);
     }
 
     const std::size_t pointCount = mesh.points.size();
@@ -332,6 +366,19 @@ Image RenderPreview(const PreviewMesh& mesh, int width, int height) {
     Target target{image, depthBuffer};
     for (const std::size_t i : drawable) {
         const std::vector<std::uint32_t>& polygon = mesh.polygons[i];
+        // Most polygons of a dense mesh hold no pixel centre at thumbnail size:
+        // they are passed over before any shading.
+        PixelBox box{screen[polygon[0]].x, screen[polygon[0]].x, screen[polygon[0]].y,
+                     screen[polygon[0]].y};
+        for (const std::uint32_t corner : polygon) {
+            box.minX = std::min(box.minX, screen[corner].x);
+            box.maxX = std::max(box.maxX, screen[corner].x);
+            box.minY = std::min(box.minY, screen[corner].y);
+            box.maxY = std::max(box.maxY, screen[corner].y);
+        }
+        if (!box.ClipToCentres(image)) {
+            continue;
+        }
         const Vec3 normal = PolygonNormal(mesh, polygon);
         const double length = std::sqrt(Dot(normal, normal));
         if (!(length > 0.0) || !std::isfinite(length)) {
@@ -346,7 +393,7 @@ Image RenderPreview(const PreviewMesh& mesh, int width, int height) {
                 Rgb{std::uint8_t(word >> 16), std::uint8_t(word >> 8), std::uint8_t(word)};
         }
         const Rgb colour = Shade(front ? frontColour : BackColour, std::fabs(facing));
-        const Rgb stripe = Shade(BackStripeColour, std::fabs(facing));
+        const Rgb stripe = front ? Rgb{} : Shade(BackStripeColour, std::fabs(facing));
         const Rgb* stripeColour = front ? nullptr : &stripe;
         const double depthBias = front ? 0.0 : BackFaceDepthBias;
         const ScreenPoint& first = screen[polygon[0]];
