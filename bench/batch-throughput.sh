@@ -17,7 +17,9 @@
 # 1,000 and 20,000 copies of the sample cube (--no-report). With OTHER_BATCH,
 # the outputs of both batches on the library are compared byte for byte.
 #
-# Run it on a quiet machine: the figures are wall times.
+# Run it on a quiet machine: the figures are wall times. The scratch folder
+# is mktemp -d: TMPDIR chooses the file system, whose cost of creating files
+# can outweigh the programs' own work (see bench/README.md).
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR [RUNS] [OTHER_BATCH]}" && pwd)
 runs=${2:-11}
