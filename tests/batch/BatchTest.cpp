@@ -9,6 +9,8 @@
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <png.h>
 
@@ -503,12 +505,32 @@ TEST(Batch, AllConvertedIsStatusZeroAndOptionsDoWhatTheySay) {
         << missing.standardOutput;
 }
 
+// A large sheet with one triangle of two equal corners: alignment stops, as
+// for Pinched, but only after the topology of every other face is built.
+TdddObject SlowlyPinched() {
+    TdddObject sheet = Grid(140, 140); // about 59,000 edges, within the tables
+    sheet.name = "SlowPinch";
+    sheet.DeriveEdges();
+    const auto first = std::find_if(sheet.edges.begin(), sheet.edges.end(), [](const auto& e) {
+        return (e[0] == 0 && e[1] == 1) || (e[0] == 1 && e[1] == 0);
+    });
+    const auto edge = std::uint32_t(first - sheet.edges.begin());
+    const auto added = std::uint32_t(sheet.edges.size());
+    sheet.edges.push_back({1, 1});
+    sheet.edges.push_back({1, 0});
+    sheet.faces.push_back({edge, added, added + 1});
+    return sheet;
+}
+
 // Without the report or the JSON, the parent keeps only the failures and the
 // counts; the summary must read as when every file's report is kept, with
-// the failures in walking order whichever worker finished first.
+// the failures in walking order whichever worker finished first. The first
+// stage failure in walking order is the slow one, so with two workers it
+// finishes after the other.
 TEST(Batch, TheSummaryIsTheSameWhenOnlyTheFailuresAreKept) {
     Library library;
     const std::string& lib = library.root;
+    Write(lib + "/a/pinched.iob", MakeTddd(SlowlyPinched()));
     const Bytes cube = MakeTddd(ScrambledCube("Cube"));
     for (const char* name : {"z/broken.iob", "a/broken.iob", "m/broken.iob"}) {
         Write(lib + "/" + name, Bytes(cube.begin(), cube.begin() + 120));
@@ -546,7 +568,8 @@ TEST(Batch, TheSummaryIsTheSameWhenOnlyTheFailuresAreKept) {
         }
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"a/broken.iob", "m/broken.iob", "z/broken.iob",
-                                                "b/twin.iob", "b/twin.tddd", "b/pinched.iob"}));
+                                                "b/twin.iob", "b/twin.tddd", "a/pinched.iob",
+                                                "b/pinched.iob"}));
 }
 
 TEST(Batch, UsageErrorsHelpAndVersion) {
