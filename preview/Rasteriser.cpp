@@ -161,21 +161,6 @@ struct PixelBox {
     }
 };
 
-// Columns of a row this many or fewer are tested one by one; wider rows take
-// their covered span from the edge functions by division.
-constexpr std::int64_t NarrowRow = 8;
-
-// True when column offset k of a row is inside all three edges.
-bool Inside(const std::int64_t rowStart[3], const std::int64_t step[3], const std::int64_t bias[3],
-            std::int64_t k) {
-    for (int e = 0; e < 3; ++e) {
-        if (rowStart[e] + k * step[e] + bias[e] < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // With a stripe colour, every other diagonal band of pixels takes it instead
 // of colour: a pattern no flat surface colour can pass for.
 void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoint c,
@@ -218,23 +203,14 @@ void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoi
     for (std::int64_t row = firstRow; row <= lastRow; ++row) {
         // Inside edge e at column offset k: rowStart + k * step + bias >= 0.
         std::int64_t from = 0, to = columns - 1;
-        if (columns <= NarrowRow) {
-            while (from <= to && !Inside(rowStart, stepColumn, bias, from)) {
-                ++from;
-            }
-            while (to >= from && !Inside(rowStart, stepColumn, bias, to)) {
-                --to;
-            }
-        } else {
-            for (int e = 0; e < 3; ++e) {
-                const std::int64_t need = -(rowStart[e] + bias[e]);
-                if (stepColumn[e] > 0) {
-                    from = std::max(from, -FloorDivide(-need, stepColumn[e]));
-                } else if (stepColumn[e] < 0) {
-                    to = std::min(to, FloorDivide(-need, -stepColumn[e]));
-                } else if (need > 0) {
-                    to = -1;
-                }
+        for (int e = 0; e < 3; ++e) {
+            const std::int64_t need = -(rowStart[e] + bias[e]);
+            if (stepColumn[e] > 0) {
+                from = std::max(from, -FloorDivide(-need, stepColumn[e]));
+            } else if (stepColumn[e] < 0) {
+                to = std::min(to, FloorDivide(-need, -stepColumn[e]));
+            } else if (need > 0) {
+                to = -1;
             }
         }
         for (std::int64_t k = from; k <= to; ++k) {
