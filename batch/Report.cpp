@@ -2,6 +2,8 @@
 
 #include "batch/ReportPage.h"
 
+#include "system/Text.h"
+
 #include <cctype>
 #include <nlohmann/json.hpp>
 
@@ -111,9 +113,10 @@ std::string StatusText(FileStatus status) {
     return "skipped";
 }
 
+// Text for the page: UTF-8, with the characters HTML gives meaning escaped.
 std::string Escape(const std::string& text) {
     std::string escaped;
-    for (char c : text) {
+    for (char c : Utf8FromSystemText(text)) {
         switch (c) {
         case '&':
             escaped += "&amp;";
@@ -170,19 +173,6 @@ nlohmann::json Number(std::int64_t value) {
 }
 
 } // namespace
-
-std::string Utf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 FileReport DescribeUnconverted(const BatchInput& input) {
     FileReport report;
@@ -367,7 +357,8 @@ std::vector<std::string> ObjectNames(const FileReport& file) {
     const std::string prefix = "Initializing object '";
     for (const std::string& line : Lines(file.standardOutput)) {
         if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() && line.back() == '\'') {
-            names.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+            names.push_back(
+                Utf8FromLatin1(line.substr(prefix.size(), line.size() - prefix.size() - 1)));
         }
     }
     return names;
@@ -559,12 +550,12 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
     results["files"] = nlohmann::json::array();
     for (const FileReport& file : files) {
         nlohmann::json entry = {
-            {"input", Utf8(file.path)},
-            {"relative", Utf8(file.relative)},
+            {"input", Utf8FromSystemText(file.path)},
+            {"relative", Utf8FromSystemText(file.relative)},
             {"status", StatusText(file.status)},
         };
         if (file.status != FileStatus::Skipped) {
-            entry["output"] = Utf8(file.output);
+            entry["output"] = Utf8FromSystemText(file.output);
             entry["classification"] = file.classification.empty()
                                           ? nlohmann::json(nullptr)
                                           : nlohmann::json(file.classification);
@@ -580,20 +571,20 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
             entry["flippedFaces"] = Number(file.flippedFaces);
             entry["leftOut"] =
                 file.leftOut.empty() ? nlohmann::json(nullptr) : nlohmann::json(file.leftOut);
-            entry["messages"] = Utf8(Messages(file));
+            entry["messages"] = Utf8FromSystemText(Messages(file));
             // The converter's console text exactly as Quadwise prints it.
-            entry["standardOutput"] = Utf8(file.standardOutput);
-            entry["standardError"] = Utf8(file.standardError);
+            entry["standardOutput"] = Utf8FromSystemText(file.standardOutput);
+            entry["standardError"] = Utf8FromSystemText(file.standardError);
         }
         if (file.status == FileStatus::Failed) {
             entry["reason"] = file.reason;
-            entry["error"] = Utf8(file.detail);
+            entry["error"] = Utf8FromSystemText(file.detail);
         }
         results["files"].push_back(entry);
     }
     std::vector<std::string> warnings;
     for (const std::string& warning : summary.warnings) {
-        warnings.push_back(Utf8(warning));
+        warnings.push_back(Utf8FromSystemText(warning));
     }
     results["summary"] = {
         {"converted", summary.converted},

@@ -90,10 +90,6 @@ std::string FinishedLine(const FileReport& file);
 bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileReport>& files,
                      const BatchSummary& summary, bool three, std::string& error);
 
-// Text as JSON holds it, UTF-8: a name from an old file may hold any byte,
-// each taken as the Latin-1 character it stands for.
-std::string Utf8(const std::string& text);
-
 // The per-file results and the summary as JSON.
 bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& files,
                       const BatchSummary& summary, std::string& error);

@@ -1,6 +1,6 @@
 #include "batch/ViewData.h"
 
-#include "batch/Report.h"
+#include "system/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -46,7 +46,7 @@ void AppendNumbers(std::string& out, const char* key, const std::vector<std::uin
 
 // A name as a JSON string: quotes, backslashes and control bytes escaped.
 std::string Quoted(const std::string& name) {
-    return nlohmann::json(Utf8(name)).dump();
+    return nlohmann::json(Utf8FromLatin1(name)).dump();
 }
 
 } // namespace

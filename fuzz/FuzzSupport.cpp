@@ -5,6 +5,7 @@
 #include "mesh/PolyFace.h"
 #include "support/LwobCheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -18,6 +19,7 @@ namespace {
 std::string directory;
 std::string inputPath;
 std::string outputPath;
+std::vector<std::string> scratchPaths;
 // Standard error as it was at start-up: with -close_fd_mask=2 libFuzzer
 // discards what the converter prints there, but a failed check must be seen.
 int reportFd = 2;
@@ -25,6 +27,9 @@ int reportFd = 2;
 void RemoveFiles() {
     std::remove(inputPath.c_str());
     std::remove(outputPath.c_str());
+    for (const std::string& path : scratchPaths) {
+        std::remove(path.c_str());
+    }
     if (!directory.empty()) {
         ::rmdir(directory.c_str());
     }
@@ -65,6 +70,13 @@ const std::string& InputPath() {
 }
 const std::string& OutputPath() {
     return outputPath;
+}
+std::string ScratchPath(const std::string& name) {
+    const std::string path = directory + "/" + name;
+    if (std::find(scratchPaths.begin(), scratchPaths.end(), path) == scratchPaths.end()) {
+        scratchPaths.push_back(path);
+    }
+    return path;
 }
 
 void WriteInput(const std::uint8_t* data, std::size_t size) {

@@ -15,6 +15,8 @@ namespace fuzzsupport {
 void SetUp();
 const std::string& InputPath();
 const std::string& OutputPath();
+// Another output in the private directory, named name; removed at exit.
+std::string ScratchPath(const std::string& name);
 
 void WriteInput(const std::uint8_t* data, std::size_t size);
 // The whole file, or false when it does not exist.

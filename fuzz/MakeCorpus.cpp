@@ -172,6 +172,30 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
             EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}});
             FacesChunk(out, {{0, 1, 2}});
         }));
+    // Names across the whole Latin-1 range, 31 bytes at a time (a name's
+    // limit), and every control byte: each object of a file named by one
+    // slice, so that every byte reaches the writers of every format.
+    add("names-latin1.iob", MakeForm("TDDD", [](IffBuilder& out) {
+            std::vector<std::string> names = {"", "\xFF"};
+            for (int first = 0x01; first <= 0xFF; first += 31) {
+                std::string name;
+                for (int c = first; c < first + 31 && c <= 0xFF; ++c) {
+                    name += char(c);
+                }
+                names.push_back(name);
+            }
+            for (const std::string& name : names) {
+                std::size_t obj = out.Begin("OBJ ");
+                TdddObject object = Triangles("", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                              {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}});
+                std::vector<std::uint8_t> text(name.begin(), name.end());
+                text.push_back(0);
+                object.extraChunks.push_back({"NAME", text});
+                WriteDescription(out, object);
+                out.Chunk("TOBJ", {});
+                out.End(obj);
+            }
+        }));
     // A hierarchy: root with two children, one with a child, then a second
     // top-level object that replaces the first as root, and a stray TOBJ.
     add("hierarchy.iob", MakeForm("TDDD", [](IffBuilder& out) {

@@ -1,14 +1,21 @@
 // The whole-file conversion on hostile input: every object of the file through
-// the stages, the scene written as one LWOB and read back. What is written must
-// come from the input: every point one that a points table of the input holds,
-// every surface's colour, reflection and transmission three bytes of the input
-// or the default, every polygon's corners and surface within their tables.
+// the stages, the scene written in every format and each read back. The LWOB
+// must come from the input: every point one that a points table of the input
+// holds, every surface's colour, reflection and transmission three bytes of
+// the input or the default, every polygon's corners and surface within their
+// tables. The glb must read in tinygltf with every index within its
+// primitive, finite positions and unit normals, a material for every
+// primitive; the OBJ and MTL must be UTF-8 whose faces name only points,
+// normals and materials given. No writer may fail on a scene it was given.
 #include "FuzzSupport.h"
+#include "formats/FormatCheck.h"
 #include "support/LwobCheck.h"
 
 #include "convert/ConvertFile.h"
+#include "gltf/GlbWriter.h"
 #include "lightwave/LwobReader.h"
 #include "lightwave/SceneWriter.h"
+#include "obj/ObjWriter.h"
 #include "system/System.h"
 
 #include <cstddef>
@@ -92,6 +99,38 @@ void CheckWritten(const Scene& scene, const std::uint8_t* data, std::size_t size
     }
 }
 
+std::string ReadText(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!fuzzsupport::ReadFile(path, bytes)) {
+        fuzzsupport::Fail("the writer succeeded but wrote no " + path);
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void CheckTodaysFormats(const Scene& scene) {
+    const std::string glb = fuzzsupport::ScratchPath("output.glb");
+    std::string error;
+    if (!WriteGlbScene(scene, glb.c_str(), error)) {
+        fuzzsupport::Fail("the glb writer failed: " + error);
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!fuzzsupport::ReadFile(glb, bytes)) {
+        fuzzsupport::Fail("the glb writer succeeded but wrote no file");
+    }
+    if (const std::string fault = testsupport::CheckGlb(bytes); !fault.empty()) {
+        fuzzsupport::Fail("the written glb: " + fault);
+    }
+    const std::string obj = fuzzsupport::ScratchPath("output.obj");
+    const std::string mtl = fuzzsupport::ScratchPath("output.mtl");
+    if (!WriteObjScene(scene, obj.c_str(), mtl.c_str(), "output.mtl", error)) {
+        fuzzsupport::Fail("the OBJ writer failed: " + error);
+    }
+    if (const std::string fault = testsupport::CheckObj(ReadText(obj), ReadText(mtl));
+        !fault.empty()) {
+        fuzzsupport::Fail("the written OBJ: " + fault);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -113,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (written) {
                 CheckWritten(conversion.scene, data, size);
             }
+            // The LWOB alone may fail, for more points than it can number.
+            CheckTodaysFormats(conversion.scene);
         } else if (conversion.error.empty()) {
             fuzzsupport::Fail("a failed conversion without a reason");
         }

@@ -5,6 +5,7 @@
 
 #include "mesh/Shading.h"
 #include "system/Console.h"
+#include "system/Text.h"
 
 #include <tiny_gltf.h>
 
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace quadwise {
@@ -57,7 +60,7 @@ double Average(std::uint32_t rgb) {
 
 tinygltf::Material MakeMaterial(const SceneSurface& surface) {
     tinygltf::Material material;
-    material.name = surface.name;
+    material.name = Utf8FromLatin1(surface.name);
     material.pbrMetallicRoughness.baseColorFactor = {LinearFromSrgb((surface.colour >> 16) & 0xFF),
                                                      LinearFromSrgb((surface.colour >> 8) & 0xFF),
                                                      LinearFromSrgb(surface.colour & 0xFF), 1.0};
@@ -146,7 +149,7 @@ tinygltf::Mesh MakeMesh(const Scene& scene, const SceneObject& object, Packer& p
         }
     }
     tinygltf::Mesh mesh;
-    mesh.name = object.name;
+    mesh.name = Utf8FromLatin1(object.name);
     for (std::uint32_t surface : surfaces) {
         mesh.primitives.push_back(
             MakePrimitive(object, shading, surface, firstCorner, packer, model));
@@ -154,14 +157,7 @@ tinygltf::Mesh MakeMesh(const Scene& scene, const SceneObject& object, Packer& p
     return mesh;
 }
 
-} // namespace
-
-double LinearFromSrgb(std::uint32_t channel) {
-    const double c = double(channel) / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& error) {
+bool WriteModel(const Scene& scene, const char* outputName, std::string& error) {
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = Generator;
@@ -179,7 +175,7 @@ bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& erro
     for (std::size_t i = 0; i < scene.objects.size(); ++i) {
         const SceneObject& object = scene.objects[i];
         tinygltf::Node node;
-        node.name = object.name;
+        node.name = Utf8FromLatin1(object.name);
         if (object.converted && !object.polygons.empty()) {
             model.meshes.push_back(MakeMesh(scene, object, packer, model));
             node.mesh = int(model.meshes.size() - 1);
@@ -207,6 +203,27 @@ bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& erro
         return false;
     }
     return true;
+}
+
+} // namespace
+
+double LinearFromSrgb(std::uint32_t channel) {
+    const double c = double(channel) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& error) {
+    // tinygltf and its JSON library report with exceptions: a name that is no
+    // UTF-8, a number JSON cannot hold, a buffer beyond its sizes. Every one
+    // ends as this file's failure with its reason.
+    try {
+        return WriteModel(scene, outputName, error);
+    } catch (const std::bad_alloc&) {
+        error = std::string("Out of memory writing '") + outputName + "'";
+    } catch (const std::exception& exception) {
+        error = std::string("Cannot write '") + outputName + "': " + exception.what();
+    }
+    return false;
 }
 
 } // namespace quadwise

@@ -5,11 +5,13 @@
 
 #include "mesh/Shading.h"
 #include "system/Console.h"
+#include "system/Text.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace quadwise {
 
@@ -19,17 +21,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// A name on an "o" line: the rest of the line, without line breaks.
-std::string LineText(const std::string& name) {
-    std::string text = name;
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return text;
-}
 
 bool Close(File& file, const char* name, std::string& error) {
     const bool failed = std::ferror(file.get()) != 0;
@@ -62,7 +53,7 @@ void WriteObjects(std::FILE* out, const Scene& scene, const std::string& mtlRefe
             continue;
         }
         const CornerNormals shading = ShadeObject(object, scene.surfaces);
-        std::fprintf(out, "o %s\n", LineText(object.name).c_str());
+        std::fprintf(out, "o %s\n", Utf8FromLatin1(object.name).c_str());
         for (const auto& point : object.points) {
             std::fprintf(out, "v %.9g %.9g %.9g\n", double(point[0]), double(point[1]),
                          -double(point[2]));
@@ -94,17 +85,20 @@ void WriteObjects(std::FILE* out, const Scene& scene, const std::string& mtlRefe
 } // namespace
 
 std::string ObjToken(const std::string& name) {
-    std::string token = name.empty() ? std::string("_") : name;
+    // Control bytes are already visible stand-ins: only spaces remain to split a token.
+    std::string token = name.empty() ? std::string("_") : Utf8FromLatin1(name);
     for (char& c : token) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) {
+        if (c == ' ') {
             c = '_';
         }
     }
     return token;
 }
 
-bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
-                   const std::string& mtlReference, std::string& error) {
+namespace {
+
+bool WriteFiles(const Scene& scene, const char* objName, const char* mtlName,
+                const std::string& mtlReference, std::string& error) {
     std::size_t polygons = 0;
     for (const SceneObject& object : scene.objects) {
         polygons += object.polygons.size();
@@ -126,6 +120,18 @@ bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
     }
     WriteObjects(objects.get(), scene, mtlReference);
     return Close(objects, objName, error);
+}
+
+} // namespace
+
+bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
+                   const std::string& mtlReference, std::string& error) {
+    try {
+        return WriteFiles(scene, objName, mtlName, mtlReference, error);
+    } catch (const std::bad_alloc&) {
+        error = std::string("Out of memory writing '") + objName + "'";
+    }
+    return false;
 }
 
 } // namespace quadwise

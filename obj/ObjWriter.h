@@ -1,6 +1,7 @@
 // A whole converted file as Wavefront OBJ text with its MTL material library:
 // an "o" per object with faces, its points and corner normals, and its
 // polygons as written (quads stay quads) under the material of their surface.
+// Both files are UTF-8: names from the TDDD file are Latin-1 made UTF-8.
 #pragma once
 
 #include "mesh/Scene.h"
@@ -9,8 +10,8 @@
 
 namespace quadwise {
 
-// A surface name as an OBJ and MTL token: white space and control bytes
-// become "_".
+// A surface name as an OBJ and MTL token, in UTF-8: spaces become "_", and
+// an empty name is "_".
 std::string ObjToken(const std::string& name);
 
 // Writes scene as OBJ text to objName and its materials to mtlName, which the

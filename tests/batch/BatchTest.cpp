@@ -337,14 +337,16 @@ TEST(Batch, ConvertsWholeFilesByDefaultAndSaysWhatAsQuadwiseLeavesOut) {
 // The same whole-file conversion in today's formats: a glb per file, or an
 // OBJ with its MTL beside it, each in place only when complete, and the
 // report's pictures drawn from the conversion whatever the format.
-TEST(Batch, WritesGlbAndObjFromTheSameConversion) {
+TEST(Batch, WritesEveryFormatFromTheSameConversion) {
     Library library;
     Write(library.root + "/car.iob", MakeTdddFile({ColouredCar()}));
-    Write(library.root + "/cube.iob", MakeTddd(ScrambledCube("Cube")));
+    // Named as an Amiga names a cube in German: the 0xFC of Latin-1.
+    Write(library.root + "/cube.iob", MakeTddd(ScrambledCube("W\xFCrfel")));
     const struct {
         const char* format;
         std::set<std::string> files;
     } formats[] = {
+        {"lwo", {"car.lwo", "cube.lwo"}},
         {"glb", {"car.glb", "cube.glb"}},
         {"obj", {"car.obj", "car.mtl", "cube.obj", "cube.mtl"}},
     };
@@ -368,6 +370,9 @@ TEST(Batch, WritesGlbAndObjFromTheSameConversion) {
             EXPECT_EQ(fs::path(entry["output"].get<std::string>()).extension(),
                       std::string(".") + format.format);
         }
+        EXPECT_NE(results["files"][1]["standardOutput"].get<std::string>().find(
+                      "Initializing object 'W\u00FCrfel'"),
+                  std::string::npos);
         EXPECT_EQ(results["summary"]["objectsOut"], 7);
         std::vector<quadwise::Rgb> after;
         ASSERT_TRUE(ReadPng(out + "/report/thumbnails/00001-after.png", after));

@@ -55,6 +55,11 @@ def skip_or_fail(why):
 # A file and an object whose names hold markup: the page must show them as text.
 MARKUP_FILE = 'a<b>&"q\'<script>x.iob'
 MARKUP_OBJECT = '<script>x</script>&"\'>'
+# An object named as an Amiga wrote it, in Latin-1 with a control byte, and
+# the characters the page must show for it.
+LATIN1_FILE = "latin1.iob"
+LATIN1_OBJECT = "W\xfcrfel \xc5r\xf8 \x01\xff"
+LATIN1_SHOWN = "W\u00fcrfel \u00c5r\u00f8 \u2401\u00ff"
 
 
 def chunk(chunk_id, body):
@@ -89,8 +94,8 @@ def tddd(name, points, triangles):
 
 def build_library(source_dir, library):
     """The examples, a damaged object, an object without extension in a
-    subfolder, a tetrahedron whose file and object names hold markup, an
-    ambiguous fan and a text file. Returns the relative names of the objects
+    subfolder, a tetrahedron whose file and object names hold markup, one
+    named in Latin-1, an ambiguous fan and a text file. Returns the relative names of the objects
     that must convert and of the one that must fail."""
     os.makedirs(os.path.join(library, "nested"))
     converting = []
@@ -116,6 +121,11 @@ def build_library(source_dir, library):
     with open(os.path.join(library, MARKUP_FILE), "wb") as markup:
         markup.write(tetrahedron)
     converting.append(MARKUP_FILE)
+    named = tddd(LATIN1_OBJECT, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)],
+                 [(0, 2, 1), (0, 1, 3), (0, 3, 2), (1, 2, 3)])
+    with open(os.path.join(library, LATIN1_FILE), "wb") as latin1:
+        latin1.write(named)
+    converting.append(LATIN1_FILE)
     # Three triangles on one edge.
     fan = tddd("Fan", [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1), (0, -1, 0)],
                [(0, 1, 2), (0, 1, 3), (0, 1, 4)])
@@ -244,7 +254,7 @@ def use_controls(driver):
                               value)
     seen["unfiltered"] = visible_rows(driver)
     search = driver.find_element("id", "search")
-    for words in ("wheel", "NESTED", "<script>", "no such name"):
+    for words in ("wheel", "NESTED", "<script>", "w\u00fcrfel", "no such name"):
         search.clear()
         search.send_keys(words)
         seen["searches"][words] = visible_rows(driver)
@@ -255,7 +265,8 @@ def use_controls(driver):
     for order in ("ascending", "descending"):
         driver.execute_script("document.querySelector('th[data-sort=\"points\"]').click();")
         seen["sorted " + order] = visible_rows(driver)
-    seen["views"] = {path: open_view(driver, path) for path in ("car.iob", MARKUP_FILE)}
+    seen["views"] = {path: open_view(driver, path)
+                     for path in ("car.iob", MARKUP_FILE, LATIN1_FILE)}
     seen["markup elements"] = driver.execute_script(
         "return document.querySelectorAll('#files tbody script, #files tbody b').length;")
     return seen
@@ -348,7 +359,7 @@ def check_controls(controls, results):
     if sorted(controls["unfiltered"]) != every:
         problems.append("after the filters, %s shown, expected every row" % controls["unfiltered"])
     searches = {"wheel": ["car.iob"], "NESTED": ["nested/sheet"], "<script>": [MARKUP_FILE],
-                "no such name": []}
+                "w\u00fcrfel": [LATIN1_FILE], "no such name": []}
     for words, expected in searches.items():
         got = sorted(controls["searches"][words])
         if got != sorted(expected):
@@ -370,6 +381,10 @@ def check_controls(controls, results):
     if markup["title"] != MARKUP_FILE or markup["objects"] != [MARKUP_OBJECT] or markup["scripts"]:
         problems.append("the 3D view shows the names that hold markup as %r, %r (%d scripts)"
                         % (markup["title"], markup["objects"], markup["scripts"]))
+    latin1 = controls["views"][LATIN1_FILE]
+    if latin1["objects"] != [LATIN1_SHOWN]:
+        problems.append("the 3D view shows the Latin-1 name as %r, expected %r"
+                        % (latin1["objects"], LATIN1_SHOWN))
     if controls["markup elements"]:
         problems.append("names in the table became %d elements" % controls["markup elements"])
     return problems
@@ -422,6 +437,9 @@ def check(seen, converting, failing, results, report_folder):
     for row in rows:
         if not row["firstCell"].startswith(row["name"]):
             problems.append("row of %r shows %r" % (row["name"], row["firstCell"]))
+        if row["name"] == LATIN1_FILE and row["firstCell"] != LATIN1_FILE + LATIN1_SHOWN:
+            problems.append("row of %s names its object as %r, expected %r"
+                            % (LATIN1_FILE, row["firstCell"][len(LATIN1_FILE):], LATIN1_SHOWN))
     return problems, converted
 
 

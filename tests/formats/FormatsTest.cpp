@@ -7,11 +7,15 @@
 // asks. Khronos' glTF-Validator and Assimp read the same files independently.
 #include "TdddBuilder.h"
 #include "convert/ConvertFile.h"
+#include "formats/FormatCheck.h"
 #include "gltf/GlbWriter.h"
+#include "lightwave/LwobReader.h"
+#include "lightwave/SceneWriter.h"
 #include "obj/ObjWriter.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
 #include "support/WholeFileFixtures.h"
+#include "system/Text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -466,6 +470,54 @@ TEST(Formats, NormalsAreSmoothFlatOrSplitAsTheObjectAsks) {
     }
 }
 
+// Names as an Amiga wrote them (Latin-1 bytes) and the characters every
+// format that speaks UTF-8 must show for them. LWOB keeps the bytes; an empty
+// name is the loader's "Default".
+struct NameCase {
+    const char* title;
+    std::string bytes;
+    std::string shown;
+};
+
+const std::vector<NameCase>& NameCases() {
+    static const std::vector<NameCase> cases = {
+        {"ASCII", "Wheel 2", "Wheel 2"},
+        {"German",
+         "W\xFCrfel Gr\xF6\xDF"
+         "e",
+         "W\u00FCrfel Gr\u00F6\u00DFe"},
+        {"French and Nordic", "\xC9t\xE9 \xC5r\xF8 \xC6\xE6",
+         "\u00C9t\u00E9 \u00C5r\u00F8 \u00C6\u00E6"},
+        {"signs", "\xA9\xB0\xBD\xD7 \xA0nbsp", "\u00A9\u00B0\u00BD\u00D7 \u00A0nbsp"},
+        {"the last byte", "y\xFF", "y\u00FF"},
+        {"control bytes",
+         "a\x01"
+         "b\tc\nd\x1B\x7F",
+         "a\u2401b\u2409c\u240Ad\u241B\u2421"},
+        {"C1 bytes", "x\x80\x9By", "x\uFFFD\uFFFDy"},
+        {"markup", "<b>&amp;\"'", "<b>&amp;\"'"},
+        {"empty", "", "Default"},
+    };
+    return cases;
+}
+
+std::vector<std::uint8_t> NamedCubeFile(const NameCase& name) {
+    TdddObject cube = Cube(2.0);
+    cube.name = name.bytes;
+    if (name.bytes.empty()) {
+        // A NAME chunk of nothing but its terminating zero.
+        cube.extraChunks.push_back({"NAME", {0}});
+    }
+    return MakeTddd(cube);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // Fixture files and samples written as glb and OBJ for the independent readers.
 struct Written {
     std::string name;
@@ -479,6 +531,9 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
     for (const Case& c : Cases()) {
         inputs.emplace_back(c.title, MakeTdddFile(c.file));
     }
+    for (const NameCase& name : NameCases()) {
+        inputs.emplace_back(std::string("named: ") + name.title, NamedCubeFile(name));
+    }
     for (const auto& entry : fs::directory_iterator(fs::path(QUADWISE_SOURCE_DIR) / "examples")) {
         inputs.emplace_back(entry.path().filename().string(),
                             testsupport::ReadFileBytes(entry.path().string()));
@@ -490,6 +545,10 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
         const Scene& scene = conversion.scene;
         const std::string base = "file" + std::to_string(n++);
         Written file{name, WriteGlb(scratch, scene, base), WriteObj(scratch, scene, base)};
+        EXPECT_EQ(testsupport::CheckGlb(testsupport::ReadFileBytes(file.glb)), "") << name;
+        EXPECT_EQ(testsupport::CheckObj(FileText(file.obj), FileText(scratch.Join(base + ".mtl"))),
+                  "")
+            << name;
         std::set<std::string> names;
         std::set<std::pair<std::string, std::uint32_t>> meshes;
         for (const SceneObject& object : scene.objects) {
@@ -590,9 +649,99 @@ TEST(Formats, AssimpReadsTheNodesMeshesAndTrianglesWritten) {
 
 TEST(Formats, ObjTokensHaveNoSpaces) {
     EXPECT_EQ(ObjToken("Grid 2"), "Grid_2");
-    EXPECT_EQ(ObjToken("a\tb\nc"), "a_b_c");
+    EXPECT_EQ(ObjToken("a\tb\nc"), "a\u2409b\u240Ac");
     EXPECT_EQ(ObjToken(""), "_");
     EXPECT_EQ(ObjToken("Wheel"), "Wheel");
+}
+
+// An OBJ or MTL token for a shown name.
+std::string Token(const std::string& shown) {
+    std::string token = shown.empty() ? "_" : shown;
+    std::replace(token.begin(), token.end(), ' ', '_');
+    return token;
+}
+
+// The node names of "assimp info"'s hierarchy, without the tree drawing and
+// the mesh list, and the names of its materials.
+void AssimpNames(const std::string& path, std::vector<std::string>& nodes,
+                 std::vector<std::string>& materials) {
+    const ProgramRun run = RunProgram(QUADWISE_ASSIMP, {"info", path});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+    std::istringstream lines(run.standardOutput);
+    bool hierarchy = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "Node hierarchy:") {
+            hierarchy = true;
+        } else if (hierarchy && !line.empty()) {
+            const std::size_t tree = line.find("\xE2\x95\xB4"); // "╴"
+            std::string name = tree == std::string::npos ? line : line.substr(tree + 3);
+            const std::size_t mesh = name.rfind(" (mesh");
+            nodes.push_back(mesh == std::string::npos ? name : name.substr(0, mesh));
+        } else if (const std::size_t end = line.find("' (prop)");
+                   line.compare(0, 5, "    '") == 0 && end != std::string::npos) {
+            materials.push_back(line.substr(5, end - 5));
+        }
+    }
+}
+
+TEST(Formats, NamesShowAsTheSameCharactersInEveryFormatAndLwobKeepsTheBytes) {
+    const bool assimp = !std::string(QUADWISE_ASSIMP).empty();
+    for (const NameCase& name : NameCases()) {
+        SCOPED_TRACE(name.title);
+        ASSERT_TRUE(IsUtf8(name.shown));
+        const std::string kept = name.bytes.empty() ? "Default" : name.bytes;
+        EXPECT_EQ(Utf8FromLatin1(kept), name.shown);
+        TempDirectory scratch;
+        const Scene scene = ConvertBytes(scratch, NamedCubeFile(name)).scene;
+        ASSERT_EQ(scene.objects.size(), 1u);
+        ASSERT_EQ(scene.surfaces.size(), 1u);
+
+        // glTF: the node, its mesh and the material of its one surface.
+        const std::string glb = WriteGlb(scratch, scene, "names");
+        const tinygltf::Model model = ReadGlb(glb);
+        ASSERT_EQ(model.nodes.size(), 1u);
+        EXPECT_EQ(model.nodes[0].name, name.shown);
+        ASSERT_EQ(model.meshes.size(), 1u);
+        EXPECT_EQ(model.meshes[0].name, name.shown);
+        ASSERT_EQ(model.materials.size(), 1u);
+        EXPECT_EQ(model.materials[0].name, name.shown);
+
+        // OBJ and MTL: UTF-8 text, the object on its "o" line, the material a token.
+        const std::string objPath = WriteObj(scratch, scene, "names");
+        EXPECT_TRUE(IsUtf8(FileText(objPath)));
+        EXPECT_TRUE(IsUtf8(FileText(scratch.Join("names.mtl"))));
+        const ObjFile obj = ReadObj(objPath);
+        EXPECT_EQ(obj.objects, std::vector<std::string>{name.shown});
+        ASSERT_FALSE(obj.faces.empty());
+        EXPECT_EQ(obj.faces[0].material, Token(name.shown));
+        EXPECT_EQ(obj.diffuse.count(Token(name.shown)), 1u);
+
+        // LWOB keeps the file's bytes: LightWave's names are 8-bit.
+        const std::string lwo = scratch.Join("names.lwo");
+        std::string error;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(WriteLwobScene(scene, lwo.c_str(), error)) << error;
+        testing::internal::GetCapturedStdout();
+        LwobObject written;
+        ASSERT_EQ(ReadLwobFile(lwo, written), "");
+        EXPECT_EQ(written.surfaces, std::vector<std::string>{kept});
+
+        if (!assimp) {
+            continue;
+        }
+        std::vector<std::string> nodes, materials;
+        AssimpNames(glb, nodes, materials);
+        EXPECT_EQ(nodes, std::vector<std::string>{name.shown});
+        EXPECT_NE(std::find(materials.begin(), materials.end(), name.shown), materials.end());
+        nodes.clear();
+        materials.clear();
+        AssimpNames(objPath, nodes, materials);
+        // Assimp names an OBJ object by the first word of its "o" line.
+        const std::string word = name.shown.substr(0, name.shown.find(' '));
+        EXPECT_NE(std::find(nodes.begin(), nodes.end(), word), nodes.end());
+        EXPECT_NE(std::find(materials.begin(), materials.end(), Token(name.shown)),
+                  materials.end());
+    }
 }
 
 } // namespace
