@@ -54,6 +54,9 @@ def skip_or_fail(why):
 
 # A file and an object whose names hold markup: the page must show them as text.
 MARKUP_FILE = 'a<b>&"q\'<script>x.iob'
+# A file named as an escaped character: its ampersand must be escaped in turn,
+# or the page shows "x<y.iob".
+ENTITY_FILE = "x&lt;y.iob"
 MARKUP_OBJECT = '<script>x</script>&"\'>'
 # An object named as an Amiga wrote it, in Latin-1 with a control byte, and
 # the characters the page must show for it.
@@ -94,8 +97,8 @@ def tddd(name, points, triangles):
 
 def build_library(source_dir, library):
     """The examples, a damaged object, an object without extension in a
-    subfolder, a tetrahedron whose file and object names hold markup, one
-    named in Latin-1, an ambiguous fan and a text file. Returns the relative names of the objects
+    subfolder, a tetrahedron whose file and object names hold markup, a cube
+    whose file name is an HTML entity, one named in Latin-1, an ambiguous fan and a text file. Returns the relative names of the objects
     that must convert and of the one that must fail."""
     os.makedirs(os.path.join(library, "nested"))
     converting = []
@@ -121,6 +124,9 @@ def build_library(source_dir, library):
     with open(os.path.join(library, MARKUP_FILE), "wb") as markup:
         markup.write(tetrahedron)
     converting.append(MARKUP_FILE)
+    shutil.copyfile(os.path.join(source_dir, "examples", "cube.iob"),
+                    os.path.join(library, ENTITY_FILE))
+    converting.append(ENTITY_FILE)
     named = tddd(LATIN1_OBJECT, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)],
                  [(0, 2, 1), (0, 1, 3), (0, 3, 2), (1, 2, 3)])
     with open(os.path.join(library, LATIN1_FILE), "wb") as latin1:
@@ -367,6 +373,10 @@ def check_controls(controls, results):
     by_points = sorted(files, key=lambda e: (-1 if e.get("pointsOut") is None else e["pointsOut"]))
     points = {e["relative"]: (-1 if e.get("pointsOut") is None else e["pointsOut"]) for e in files}
     for order, reverse in (("ascending", False), ("descending", True)):
+        unknown = [path for path in controls["sorted " + order] if path not in points]
+        if unknown:
+            problems.append("rows name %s, which the JSON results do not hold" % unknown)
+            continue
         got = [points[path] for path in controls["sorted " + order]]
         if got != sorted(got, reverse=reverse) or len(got) != len(by_points):
             problems.append("sorted %s by points gives %s" % (order, got))

@@ -11,6 +11,7 @@
 #include "gltf/GlbWriter.h"
 #include "lightwave/LwobReader.h"
 #include "lightwave/SceneWriter.h"
+#include "mesh/Shading.h"
 #include "obj/ObjWriter.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
@@ -30,6 +31,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -421,26 +423,31 @@ TEST(Formats, NormalsAreSmoothFlatOrSplitAsTheObjectAsks) {
         EXPECT_NEAR(Dot(vertex.normal, vertex.normal), 1.0, 1e-6);
     }
 
-    // A flat cube: every corner takes its face's normal, four vertices a side.
-    TdddObject cube = Cube(2.0);
-    cube.phong = 0;
-    const auto cubeModel =
-        ReadGlb(WriteGlb(scratch, ConvertBytes(scratch, MakeTddd(cube)).scene, "cube"));
-    const auto cubeVertices = Vertices(cubeModel);
-    EXPECT_EQ(cubeVertices.size(), 24u);
-    for (const Vertex& vertex : cubeVertices) {
-        int axes = 0;
-        for (int k = 0; k < 3; ++k) {
-            const double n = vertex.normal[std::size_t(k)];
-            EXPECT_TRUE(n == 0 || std::fabs(n) == 1) << n;
-            axes += n != 0;
-            // The normal points out of the cube: away from its centre at 1, 1, -1.
-            const double centre = k == 2 ? -1.0 : 1.0;
-            if (n != 0) {
-                EXPECT_GT(n * (vertex.position[std::size_t(k)] - centre), 0);
+    // A cube, flat or smooth: its right-angled corners are hard either way, so
+    // every corner takes its face's normal, four vertices a side.
+    for (const int phong : {0, 1}) {
+        SCOPED_TRACE(phong ? "smooth cube" : "flat cube");
+        TdddObject cube = Cube(2.0);
+        cube.phong = phong;
+        const Scene cubeScene = ConvertBytes(scratch, MakeTddd(cube)).scene;
+        EXPECT_EQ(ShadeObject(cubeScene.objects[0], cubeScene.surfaces).normals.size(), 6u);
+        const auto cubeModel = ReadGlb(WriteGlb(scratch, cubeScene, "cube"));
+        const auto cubeVertices = Vertices(cubeModel);
+        EXPECT_EQ(cubeVertices.size(), 24u);
+        for (const Vertex& vertex : cubeVertices) {
+            int axes = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double n = vertex.normal[std::size_t(k)];
+                EXPECT_TRUE(n == 0 || std::fabs(n) == 1) << n;
+                axes += n != 0;
+                // The normal points out of the cube: away from its centre at 1, 1, -1.
+                const double centre = k == 2 ? -1.0 : 1.0;
+                if (n != 0) {
+                    EXPECT_GT(n * (vertex.position[std::size_t(k)] - centre), 0);
+                }
             }
+            EXPECT_EQ(axes, 1);
         }
-        EXPECT_EQ(axes, 1);
     }
 
     // A smooth roof shares its ridge normals; flagged sharp, the ridge splits.
@@ -523,7 +530,7 @@ struct Written {
     std::string name;
     std::string glb, obj;
     std::size_t nodes = 0, roots = 0, primitives = 0, triangles = 0;
-    std::size_t objNames = 0, objMeshes = 0; // distinct names, distinct (name, surface)
+    std::size_t objNames = 0, objMeshes = 0; // distinct names, distinct (name, look)
 };
 
 std::vector<Written> WriteEverything(const TempDirectory& scratch) {
@@ -550,14 +557,18 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
                   "")
             << name;
         std::set<std::string> names;
-        std::set<std::pair<std::string, std::uint32_t>> meshes;
+        // Assimp joins the meshes of materials that differ in nothing but
+        // their names: surfaces that differ only in what a format does not
+        // carry (reflection; and in OBJ, sides) are one mesh to it.
+        std::set<std::tuple<std::string, std::uint32_t, std::uint32_t>> meshes;
         for (const SceneObject& object : scene.objects) {
             ++file.nodes;
             file.roots += object.parent < 0;
-            std::set<std::uint32_t> surfaces;
+            std::set<std::tuple<std::uint32_t, std::uint32_t, bool>> surfaces;
             for (const ScenePolygon& polygon : object.polygons) {
-                surfaces.insert(polygon.surface);
-                meshes.insert({object.name, polygon.surface});
+                const SceneSurface& surface = scene.surfaces[polygon.surface];
+                surfaces.insert({surface.colour, surface.transmit, surface.doubleSided});
+                meshes.insert({object.name, surface.colour, surface.transmit});
                 file.triangles += polygon.cornerCount - 2;
             }
             file.primitives += surfaces.size();

@@ -65,6 +65,13 @@ std::vector<Case> Cases() {
     for (int i = 0; i < 8; ++i) {
         checker.colours.push_back(i % 2 ? 0x00FF00 : 0xFF00FF);
     }
+    // One colour everywhere; squares 0 and 3 reflect (or transmit) and 1 and 2 do not.
+    TdddObject reflecting = ColouredGrid({0x336699, 0x336699, 0x336699, 0x336699});
+    TdddObject transmitting = reflecting;
+    for (std::uint32_t word : {0x808080u, 0u, 0u, 0x808080u}) {
+        reflecting.reflects.insert(reflecting.reflects.end(), 2, word);
+        transmitting.transmits.insert(transmitting.transmits.end(), 2, word);
+    }
     const int cubeSmooth = Smooth;
     const int sheetFlag = Smooth | DoubleSided;
 
@@ -126,6 +133,18 @@ std::vector<Case> Cases() {
          {{"Grid", -1, true}},
          {{"Grid", {0x11, 0x22, 0x33}, sheetFlag, 129, 256},
           {"Grid 2", {0x44, 0x55, 0x66}, sheetFlag, 129, 256}},
+         4},
+        {"faces of one colour that differ only in reflection",
+         {{reflecting, {}}},
+         {{"Grid", -1, true}},
+         {{"Grid", {0x33, 0x66, 0x99}, sheetFlag, 129, 0},
+          {"Grid 2", {0x33, 0x66, 0x99}, sheetFlag, 0, 0}},
+         4},
+        {"faces of one colour that differ only in transmission",
+         {{transmitting, {}}},
+         {{"Grid", -1, true}},
+         {{"Grid", {0x33, 0x66, 0x99}, sheetFlag, 0, 129},
+          {"Grid 2", {0x33, 0x66, 0x99}, sheetFlag, 0, 0}},
          4},
         {"objects of one name share a surface of one look",
          {{red, {}}, {redAgain, {}}, {blue, {}}},
