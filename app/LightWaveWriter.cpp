@@ -1,7 +1,6 @@
 #include "app/LightWaveWriter.h"
 
 #include "lightwave/ChunkWriters.h"
-#include "process/Stages.h"
 #include "system/Console.h"
 
 namespace quadwise {
@@ -18,7 +17,8 @@ LightWaveWriter::LightWaveWriter(const char* outputName, PolyFace& object,
     // first chunk makes running out of memory stop like a stage, with the
     // empty FORM, instead of breaking off a chunk half written.
     if (processed && !chunkStack.Push(0)) {
-        PutLine("Out of memory");
+        PutLine(OutOfMemory);
+        outOfMemory = 1;
         processed = 0;
     }
     if (processed) {
@@ -31,8 +31,9 @@ LightWaveWriter::LightWaveWriter(const char* outputName, PolyFace& object,
 }
 
 int LightWaveWriter::Process(PolyFace& object) {
-    if (const char* failure = RunStages(object)) {
-        PutLine(failure);
+    stages = RunStages(object);
+    if (stages.failure != nullptr) {
+        PutLine(stages.failure);
         return 0;
     }
     return 1;

@@ -4,6 +4,7 @@
 
 #include "iff/IffStream.h"
 #include "mesh/PolyFace.h"
+#include "process/Stages.h"
 
 namespace quadwise {
 
@@ -12,6 +13,8 @@ class LightWaveWriter : public IffStream {
     const char* surfacePrefix; // borrowed for the writer's lifetime
     int created = 0;           // the output file was created
     int complete = 0;          // every stage ran and every byte reached the file
+    StageReport stages;        // what the stages found
+    int outOfMemory = 0;       // the stages ran, but writing found no memory
 
     // Creates the file, runs the stages, writes SRFS, PNTS and POLS if they
     // succeeded, and finishes the FORM. The object is changed in place.

@@ -1,10 +1,14 @@
 // quadwise-batch: converts a whole library of Imagine objects with the
 // converter of Quadwise, several at once, and says afterwards which
 // conversions to trust and which objects need a look.
+#include "batch/Conversion.h"
+#include "batch/Formats.h"
 #include "batch/Inputs.h"
 #include "batch/Progress.h"
-#include "batch/Report.h"
-#include "batch/Worker.h"
+#include "batch/WorkerPool.h"
+#include "report/HtmlReport.h"
+#include "report/JsonResults.h"
+#include "report/Summary.h"
 
 #include <CLI/CLI.hpp>
 
@@ -36,7 +40,7 @@ struct Options {
     bool quiet = false;
     bool report = true;
     bool asQuadwise = false;
-    std::string format = "lwo";
+    std::string format; // a name in the table of formats
     std::string json;
 };
 
@@ -75,6 +79,20 @@ std::string PictureName(std::size_t position, const char* which) {
     return name;
 }
 
+// A file that is no TDDD object, or an object that could not be given an output.
+FileReport Unconverted(const BatchInput& input) {
+    FileReport report;
+    report.path = input.path;
+    report.relative = input.relative;
+    if (input.isObject) {
+        report.output = input.output;
+        report.status = FileStatus::Failed;
+        report.outcome.failure = FailureKind::Collision;
+        report.outcome.failureText = input.problem;
+    }
+    return report;
+}
+
 int Run(const Options& options) {
     namespace fs = std::filesystem;
     const auto start = std::chrono::steady_clock::now();
@@ -106,13 +124,10 @@ int Run(const Options& options) {
         return ExitSomeFailed;
     }
 
-    const OutputFormat format = options.format == "glb"   ? OutputFormat::Glb
-                                : options.format == "obj" ? OutputFormat::Obj
-                                                          : OutputFormat::Lwo;
-    const std::string extension = "." + options.format;
-    const std::string companionExtension = format == OutputFormat::Obj ? ".mtl" : "";
+    const OutputFormat& format = *FindOutputFormat(options.format);
+    const std::string companionExtension = format.companionExtension;
     WalkResult walk =
-        FindInputs(options.inputs, options.outputFolder, extension, companionExtension);
+        FindInputs(options.inputs, options.outputFolder, format.extension, companionExtension);
     for (const std::string& warning : walk.warnings) {
         if (!options.quiet) {
             std::fprintf(stderr, "quadwise-batch: %s\n", warning.c_str());
@@ -162,7 +177,7 @@ int Run(const Options& options) {
         made.input = input.path;
         made.output = input.output;
         made.asQuadwise = options.asQuadwise;
-        made.format = format;
+        made.format = &format;
         if (!companionExtension.empty()) {
             made.companion =
                 OutputPathFor(options.outputFolder, input.relative, companionExtension);
@@ -185,32 +200,42 @@ int Run(const Options& options) {
     for (std::size_t i = 0; i < walk.files.size(); ++i) {
         const BatchInput& input = walk.files[i];
         if (!input.isObject || !input.problem.empty()) {
-            FileReport report = DescribeUnconverted(input);
+            FileReport report = Unconverted(input);
             if (input.isObject) {
                 progress.Finished(objectNumber[i], report);
             }
             keep(i, std::move(report));
         }
     }
-    WorkerOptions workers;
+    const pid_t parent = ::getpid();
+    PoolOptions workers;
     workers.parallel = options.jobs;
     workers.timeoutSeconds = options.timeoutSeconds;
     workers.workFolder = workFolder;
     workers.tick = [&progress] { progress.Tick(); };
-    workers.finished = [&](std::size_t number, const ConversionResult& result) {
+    workers.serve = [&](std::size_t number) {
+        return ServeConversion(job(number), number, parent);
+    };
+    workers.finished = [&](std::size_t number, WorkerResult&& result) {
         const std::size_t file = jobFile[number];
         const std::size_t position = objectNumber[file];
-        FileReport report =
-            DescribeConversion(walk.files[file], result, options.timeoutSeconds,
-                               PictureName(position, "before"), PictureName(position, "after"));
-        if (result.viewWritten) {
+        FileReport report = FinishConversion(walk.files[file], job(number), number, parent,
+                                             std::move(result), options.timeoutSeconds);
+        if (report.outcome.beforeDrawn) {
+            report.beforePicture = PictureName(position, "before");
+        }
+        if (report.outcome.afterDrawn) {
+            report.afterPicture = PictureName(position, "after");
+        }
+        if (report.outcome.viewWritten) {
             report.viewData = ViewDataName(position);
         }
         report.number = position;
         progress.Finished(position, report);
         keep(file, std::move(report));
     };
-    const bool complete = RunConversions(jobFile.size(), job, workers);
+    workers.abandoned = [&](std::size_t number) { RemoveLeftovers(job(number), number, parent); };
+    const bool complete = RunWorkerPool(jobFile.size(), workers);
     fs::remove_all(workFolder, failure);
     if (!complete) {
         progress.Done();
@@ -287,10 +312,20 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.001, 86400.0))
         ->type_name("SECONDS")
         ->capture_default_str();
-    app.add_option("-f,--format", options.format,
-                   "Output format: lwo (LightWave LWOB), glb (binary glTF 2.0) or obj (Wavefront "
-                   "OBJ with an MTL file of the same name)")
-        ->check(CLI::IsMember({"lwo", "glb", "obj"}))
+    // The formats as the table lists them: "a (A), b (B) or c (C)".
+    const auto& formats = quadwise::OutputFormats();
+    std::vector<std::string> formatNames;
+    std::string formatList;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        formatNames.push_back(formats[i].name);
+        formatList += std::string(i == 0                    ? ""
+                                  : i + 1 == formats.size() ? " or "
+                                                            : ", ") +
+                      formats[i].name + " (" + formats[i].description + ")";
+    }
+    options.format = formats.front().name;
+    app.add_option("-f,--format", options.format, "Output format: " + formatList)
+        ->check(CLI::IsMember(formatNames))
         ->type_name("FORMAT")
         ->capture_default_str();
     app.add_flag("--as-quadwise", options.asQuadwise,

@@ -3,7 +3,7 @@
 // otherwise, nothing with --quiet.
 #pragma once
 
-#include "batch/Report.h"
+#include "report/Summary.h"
 
 #include <chrono>
 #include <cstddef>

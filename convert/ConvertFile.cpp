@@ -6,6 +6,7 @@
 #include "convert/ConvertFile.h"
 
 #include "imagine/ImagineLoader.h"
+#include "mesh/Export.h"
 #include "process/Stages.h"
 #include "system/Console.h"
 
@@ -76,9 +77,8 @@ class SurfaceTable {
         const std::int32_t ordinal = ++namesUsed[objectName];
         std::string suffix = ordinal == 1 ? "" : " " + std::to_string(ordinal);
         std::string name = prefix + objectName;
-        // LightWave reads names of at most 255 bytes: the suffix survives the cut.
-        constexpr std::size_t Limit = 255;
-        name.resize(std::min(name.size(), Limit - suffix.size()));
+        // LightWave's limit on names: the suffix survives the cut.
+        name.resize(std::min(name.size(), LightWaveNameLimit - suffix.size()));
         SceneSurface surface;
         surface.name = name + suffix;
         std::tie(surface.colour, surface.reflect, surface.transmit) = look;
@@ -115,13 +115,15 @@ std::vector<Look> NumberLooks(const Object& object, std::vector<std::int32_t>& f
     return looks;
 }
 
+} // namespace
+
 void RecordLoaded(const PolyFace& object, SceneObject& converted) {
     converted.pointsIn = object.points.count;
     converted.facesIn = object.faces.count;
     // The topology builder keeps every point in file order.
     for (std::int32_t i = 0; i < object.points.count; ++i) {
         const Vector* point = object.points[i];
-        converted.points.push_back({point->x, -point->y, point->z});
+        converted.points.push_back(LightWaveFromLoaded(point->x, point->y, point->z));
     }
     for (std::int32_t i = 0; object.edgeFlags != nullptr && i < object.edges.count; ++i) {
         if ((object.edgeFlags[i] & SharpEdge) != 0) {
@@ -141,6 +143,8 @@ void RecordLoaded(const PolyFace& object, SceneObject& converted) {
                                              std::uint32_t(second->point1)});
     }
 }
+
+namespace {
 
 void RecordConverted(const PolyFace& object, const std::vector<std::int32_t>& faceLooks,
                      const std::vector<std::uint32_t>& lookSurfaces, SceneObject& converted) {
@@ -164,6 +168,16 @@ void RecordConverted(const PolyFace& object, const std::vector<std::int32_t>& fa
         converted.polygons.push_back(polygon);
     }
 }
+
+} // namespace
+
+void RecordPolygons(const PolyFace& object, SceneObject& converted) {
+    // The loaded faces may be gone by now; the face table holds one entry each.
+    RecordConverted(object, std::vector<std::int32_t>(std::size_t(object.faceTable.count), 0), {0},
+                    converted);
+}
+
+namespace {
 
 // Every face keeps its place in the face table, absorbed or not: a face is
 // flipped when its corners no longer run round as they were loaded.
@@ -192,8 +206,12 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
     ImagineLoader loader;
     loader.createObject = CreatePolyFace;
     List topLevel;
-    if (!loader.LoadEvery(inputName, topLevel) || topLevel.IsEmpty()) {
+    const bool loaded = loader.LoadEvery(inputName, topLevel);
+    result.unchainedFaces = loader.unchainedFaces;
+    result.firstUnchainedFace = loader.firstUnchainedFace;
+    if (!loaded || topLevel.IsEmpty()) {
         result.failure = ConvertFailure::Load;
+        result.kind = loader.LoadFailure();
         result.error = loader.error != nullptr ? loader.error : "No object description in file";
         return result;
     }
@@ -216,15 +234,20 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
         for (const std::int32_t look : faceLooks) {
             converted.loadedColours.push_back(std::get<0>(looks[std::size_t(look)]));
         }
-        if (const char* failure = RunStages(object)) {
+        const StageReport stages = RunStages(object);
+        converted.classified = stages.classified;
+        converted.meshClass = stages.meshClass;
+        if (stages.failure != nullptr) {
             result.failure = ConvertFailure::Stage;
-            result.error = std::string(failure) + " (object '" + object.name + "')";
+            result.kind = stages.failure == OutOfMemory ? FailureKind::Memory : FailureKind::Stage;
+            result.error = std::string(stages.failure) + " (object '" + object.name + "')";
             PutLine(result.error.c_str());
             break;
         }
         object.faceSurfaces = nullptr;
         converted.converted = true;
-        converted.meshClass = object.Classify();
+        converted.merged = true;
+        converted.ambiguousPairs = stages.counts.ambiguousPairs;
         // A polygon takes its surface from the face that holds it; numbering
         // the looks in face order numbers the surfaces in order of first use.
         std::vector<std::uint32_t> lookSurfaces(looks.size(), 0);
@@ -251,26 +274,20 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
                      [](const SceneObject& object) { return object.converted; })) {
         // An object without a face to show would pass for a conversion.
         result.failure = ConvertFailure::Empty;
+        result.kind = FailureKind::Empty;
         result.error = "No object in this file has faces";
     }
     return result;
 }
 
-FileContents DescribeObjects(const List& topLevel) {
-    FileContents contents;
-    std::map<Look, bool> given;
-    for (const Description& description : InFileOrder(topLevel)) {
-        const Object& object = *description.object;
-        ++contents.descriptions;
-        for (std::int32_t i = 0; i < object.faces.count; ++i) {
-            const Look look = FaceLook(object, *object.faces[i]);
-            if (look != DefaultLook) {
-                given[look] = true;
-            }
+void FileContents::Add(const Object& description) {
+    ++descriptions;
+    for (std::int32_t i = 0; i < description.faces.count; ++i) {
+        const Look look = FaceLook(description, *description.faces[i]);
+        if (look != DefaultLook) {
+            looks.insert(look);
         }
     }
-    contents.coloursGiven = std::int32_t(given.size());
-    return contents;
 }
 
 } // namespace quadwise

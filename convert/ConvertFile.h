@@ -4,10 +4,15 @@
 // memory, for any format to write and any picture to draw.
 #pragma once
 
+#include "mesh/PolyFace.h"
 #include "mesh/Scene.h"
 #include "mesh/Tree.h"
+#include "system/Failure.h"
 
+#include <cstdint>
+#include <set>
 #include <string>
+#include <tuple>
 
 namespace quadwise {
 
@@ -21,7 +26,11 @@ enum class ConvertFailure {
 struct FileConversion {
     Scene scene;
     ConvertFailure failure = ConvertFailure::None;
-    std::string error; // what went wrong, empty on success
+    FailureKind kind = FailureKind::None; // Load, Damaged, Memory, Stage or Empty
+    std::string error;                    // what went wrong, empty on success
+    // The loader's notes on faces whose edges do not chain: how many, the first.
+    std::int32_t unchainedFaces = 0;
+    std::string firstUnchainedFace;
 };
 
 // Loads inputName and converts every description with faces in file order,
@@ -30,13 +39,25 @@ struct FileConversion {
 // holds what was converted before it.
 FileConversion ConvertFile(const char* inputName, const char* surfacePrefix);
 
-// What a file holds besides the one object that Quadwise converts.
-struct FileContents {
-    std::int32_t descriptions = 0; // every object description
-    std::int32_t coloursGiven = 0; // distinct face looks other than the default
-};
+// One object as Quadwise converts it, for a scene of one surface (number 0):
+// RecordLoaded takes its points in LightWave's frame, its sharp edges and its
+// triangles as loaded, before the stages; RecordPolygons takes its polygons as
+// written, after them.
+void RecordLoaded(const PolyFace& object, SceneObject& converted);
+void RecordPolygons(const PolyFace& object, SceneObject& converted);
 
-// Counts the descriptions and looks of loaded top-level objects and all below them.
-FileContents DescribeObjects(const List& topLevel);
+// What a file holds besides the one object that Quadwise converts, counted
+// one description at a time as the loader reads them.
+class FileContents {
+  public:
+    void Add(const Object& description);
+    std::int32_t Descriptions() const { return descriptions; }
+    // Distinct face looks (colour, reflection, transmission) other than the default.
+    std::int32_t ColoursGiven() const { return std::int32_t(looks.size()); }
+
+  private:
+    std::int32_t descriptions = 0;
+    std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> looks;
+};
 
 } // namespace quadwise

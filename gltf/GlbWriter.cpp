@@ -3,6 +3,7 @@
 // joined, and a vertex is a point with one of its corner normals.
 #include "gltf/GlbWriter.h"
 
+#include "mesh/Export.h"
 #include "mesh/Shading.h"
 #include "system/Console.h"
 #include "system/Text.h"
@@ -54,10 +55,6 @@ class Packer {
     tinygltf::Model& model;
 };
 
-double Average(std::uint32_t rgb) {
-    return double(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / (3 * 255.0);
-}
-
 tinygltf::Material MakeMaterial(const SceneSurface& surface) {
     tinygltf::Material material;
     material.name = Utf8FromLatin1(surface.name);
@@ -69,7 +66,7 @@ tinygltf::Material MakeMaterial(const SceneSurface& surface) {
     material.doubleSided = surface.doubleSided;
     if (surface.transmit != 0) {
         tinygltf::Value::Object transmission;
-        transmission["transmissionFactor"] = tinygltf::Value(Average(surface.transmit));
+        transmission["transmissionFactor"] = tinygltf::Value(ColourAverage(surface.transmit));
         material.extensions[Transmission] = tinygltf::Value(transmission);
     }
     return material;
@@ -99,16 +96,16 @@ tinygltf::Primitive MakePrimitive(const SceneObject& object, const CornerNormals
         if (polygon.surface != surface) {
             continue;
         }
-        std::uint32_t v[4];
+        // Each corner a vertex of its point and normal; the polygon's points
+        // stand for its corners while it is cut into mirrored triangles.
+        ScenePolygon vertices = polygon;
         for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
-            v[k] = vertex(polygon.corners[k], shading.corners[firstCorner[i] + k]);
+            vertices.corners[k] = vertex(polygon.corners[k], shading.corners[firstCorner[i] + k]);
         }
-        // The triangles the polygon joined, each turned by the mirror.
-        if (polygon.cornerCount == 4) {
-            indices.insert(indices.end(), {v[0], v[3], v[1], v[1], v[3], v[2]});
-        } else {
-            indices.insert(indices.end(), {v[0], v[2], v[1]});
-        }
+        std::array<std::uint32_t, 6> triangles;
+        const std::size_t count = MirroredTriangles(vertices, triangles);
+        indices.insert(indices.end(), triangles.begin(),
+                       triangles.begin() + std::ptrdiff_t(3 * count));
     }
     const std::size_t vertices = positions.size() / 3;
     tinygltf::Primitive primitive;
@@ -207,21 +204,24 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error) 
 
 } // namespace
 
-double LinearFromSrgb(std::uint32_t channel) {
-    const double c = double(channel) / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& error) {
+bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& error,
+                   FailureKind* kind) {
+    FailureKind failure = FailureKind::Write;
     // tinygltf and its JSON library report with exceptions: a name that is no
     // UTF-8, a number JSON cannot hold, a buffer beyond its sizes. Every one
     // ends as this file's failure with its reason.
     try {
-        return WriteModel(scene, outputName, error);
+        if (WriteModel(scene, outputName, error)) {
+            return true;
+        }
     } catch (const std::bad_alloc&) {
         error = std::string("Out of memory writing '") + outputName + "'";
+        failure = FailureKind::Memory;
     } catch (const std::exception& exception) {
         error = std::string("Cannot write '") + outputName + "': " + exception.what();
+    }
+    if (kind != nullptr) {
+        *kind = failure;
     }
     return false;
 }

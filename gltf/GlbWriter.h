@@ -4,24 +4,16 @@
 #pragma once
 
 #include "mesh/Scene.h"
+#include "system/Failure.h"
 
 #include <array>
 #include <string>
 
 namespace quadwise {
 
-// glTF is right-handed with +Y up: LightWave's x, y, z (the file's a, c, b)
-// become x, y, -z, the file's a, c, -b. The mirror turns every polygon's
-// winding, so triangles are written reversed to face front counter-clockwise.
-inline std::array<float, 3> GltfFromLightWave(const std::array<float, 3>& point) {
-    return {point[0], point[1], -point[2]};
-}
-
-// An sRGB channel (0 to 255) as the linear value glTF's colour factors take.
-double LinearFromSrgb(std::uint32_t channel);
-
-// Writes scene to outputName. False with the reason in error when the file
-// cannot be written.
-bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& error);
+// Writes scene to outputName. False with the reason in error, and its kind in
+// kind when given (Write, or Memory), when the file cannot be written.
+bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& error,
+                   FailureKind* kind = nullptr);
 
 } // namespace quadwise

@@ -18,28 +18,41 @@ int IffStream::Close() {
     return closed;
 }
 
-void IffStream::SetError(const char* text) {
+void IffStream::SetError(const char* text, ErrorKind kind) {
     if (error == nullptr) {
         error = text;
+        errorKind = kind;
     }
 }
 
 void IffStream::SetErrorFormat(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    RecordFormat(ErrorKind::Other, format, arguments);
+    va_end(arguments);
+}
+
+void IffStream::SetDamagedFormat(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    RecordFormat(ErrorKind::Damaged, format, arguments);
+    va_end(arguments);
+}
+
+void IffStream::RecordFormat(ErrorKind kind, const char* format, std::va_list arguments) {
     if (error != nullptr) {
         return;
     }
-    std::va_list arguments;
-    va_start(arguments, format);
     FormatText(errorText, sizeof errorText, format, arguments);
-    va_end(arguments);
     error = errorText;
+    errorKind = kind;
 }
 
 int IffStream::PushLevel(std::int32_t enclosing) {
     if (chunkStack.Push(enclosing)) {
         return 1;
     }
-    SetError("Out of memory");
+    SetError(OutOfMemory, ErrorKind::Memory);
     ++unpushedLevels;
     return 0;
 }

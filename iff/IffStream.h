@@ -7,6 +7,7 @@
 #include "mesh/ValueStack.h"
 #include "system/System.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 namespace quadwise {
@@ -26,6 +27,10 @@ class IffStream {
     ValueStack<std::int32_t> chunkStack; // counters of the enclosing levels
     FileHandle file = nullptr;
     const char* error = nullptr; // the first recorded failure wins
+    // What the first failure was: the memory budget ran out, the file ends
+    // before its chunks do, or anything else.
+    enum class ErrorKind { None, Memory, Damaged, Other };
+    ErrorKind errorKind = ErrorKind::None;
     // Reading: bytes not yet consumed at the innermost level (may go negative).
     // Writing: bytes written so far into the innermost open body.
     std::int32_t chunkBytes = 0;
@@ -50,9 +55,11 @@ class IffStream {
     int Close();
     // Records text unless a text is recorded already. The text must outlive
     // the stream: a constant, or the stream's own errorText.
-    void SetError(const char* text);
+    void SetError(const char* text, ErrorKind kind = ErrorKind::Other);
     // Formats into errorText and records it, unless a text is recorded already.
     void SetErrorFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // As SetErrorFormat, for a file that ends before its chunks do.
+    void SetDamagedFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Reading. OpenForm gives the FORM type, or 0 for a file that cannot be
     // opened or does not begin with "FORM" (records no error). End of file is
@@ -100,6 +107,7 @@ class IffStream {
     int FinishForm();
 
   private:
+    void RecordFormat(ErrorKind kind, const char* format, std::va_list arguments);
     void NoteWriteFailure();
     void SeekForWriting(std::int32_t offset);
     // Saves the enclosing counter; records "Out of memory" when the stack cannot grow.

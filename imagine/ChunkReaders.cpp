@@ -93,7 +93,7 @@ void ReadName(ImagineLoader& loader, Object& object) {
         }
         std::int32_t got = loader.ReadBytes(object.name, length);
         if (got < needed) {
-            loader.SetError("File ends inside NAME");
+            loader.SetError("File ends inside NAME", IffStream::ErrorKind::Damaged);
         }
         object.name[got < length ? got : length] = 0;
     }
@@ -121,7 +121,7 @@ void ReadPoints(ImagineLoader& loader, Object& object, CountWidth width) {
     std::int32_t count = ReadTableCount(loader, chunkName, width, "points");
     if (count > 0) {
         if (!object.points.SetSize(count)) {
-            loader.SetError("Not enough memory for points");
+            loader.SetError("Not enough memory for points", IffStream::ErrorKind::Memory);
         } else {
             constexpr std::int32_t PointBytes = 12;
             std::uint8_t block[BlockBytes];
@@ -148,7 +148,7 @@ void ReadEdges(ImagineLoader& loader, Object& object, CountWidth width) {
             object.edgeFlags = nullptr;
         }
         if (!object.edges.SetSize(count)) {
-            loader.SetError("Not enough memory for edges");
+            loader.SetError("Not enough memory for edges", IffStream::ErrorKind::Memory);
         } else {
             const std::int32_t indexBytes = IndexBytes(width);
             const std::int32_t edgeBytes = 2 * indexBytes;
@@ -211,7 +211,7 @@ void ReadFaces(ImagineLoader& loader, Object& object, CountWidth width) {
         // New faces have no colour lists yet.
         object.faceLists = 0;
         if (!object.faces.SetSize(count)) {
-            loader.SetError("Not enough memory for faces");
+            loader.SetError("Not enough memory for faces", IffStream::ErrorKind::Memory);
         } else {
             const std::int32_t indexBytes = IndexBytes(width);
             const std::int32_t faceBytes = 3 * indexBytes;
@@ -237,8 +237,7 @@ void ReadFaces(ImagineLoader& loader, Object& object, CountWidth width) {
                         break;
                     }
                     if (!ChainEdges(object, a, b, c, *object.faces[i])) {
-                        // The message as users' scripts match it, spacing included.
-                        Print("Imagine Loader : Internal logic error in FACE %ld\n", long(i));
+                        loader.NoteUnchainedFace(i);
                     }
                 }
             }
@@ -327,7 +326,7 @@ void ReadEdgeFlags(ImagineLoader& loader, Object& object, CountWidth width) {
     if (count != 0 && count == std::uint32_t(object.edges.count)) {
         auto* flags = static_cast<std::uint8_t*>(AllocateBlock(count));
         if (flags == nullptr) {
-            loader.SetError("Not enough memory for edge flags");
+            loader.SetError("Not enough memory for edge flags", IffStream::ErrorKind::Memory);
         } else if (loader.ReadBytes(flags, std::int32_t(count)) != std::int32_t(count)) {
             // Bytes past the end of the file are not the file's flags.
             ReleaseBlock(flags);

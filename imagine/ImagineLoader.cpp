@@ -1,6 +1,10 @@
 #include "imagine/ImagineLoader.h"
 
 #include "imagine/ChunkReaders.h"
+#include "system/Console.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace quadwise {
 
@@ -72,7 +76,7 @@ void ImagineLoader::ReadObject(Object* parent) {
             const bool cutShort = AtEnd() || EndsPastFile(declaredSize);
             Object* object = ReadDescription(current);
             if (error == nullptr && cutShort) {
-                SetErrorFormat("File ends inside the description of '%s'", object->name);
+                SetDamagedFormat("File ends inside the description of '%s'", object->name);
             }
             if (error != nullptr) {
                 // An object under root goes with the tree; a top-level one is ours.
@@ -89,7 +93,7 @@ void ImagineLoader::ReadObject(Object* parent) {
                 if (parentStack.Push(current)) {
                     current = object;
                 } else {
-                    SetError("Out of memory");
+                    SetError(OutOfMemory, ErrorKind::Memory);
                 }
             }
         } else if (id == FourCC("TOBJ")) {
@@ -105,7 +109,7 @@ void ImagineLoader::ReadObject(Object* parent) {
 Object* ImagineLoader::ReadDescription(Object* parent) {
     Object* object = createObject != nullptr ? createObject() : nullptr;
     if (object == nullptr) {
-        SetError("Out of memory");
+        SetError(OutOfMemory, ErrorKind::Memory);
         return nullptr;
     }
     ++descriptionCount;
@@ -186,6 +190,9 @@ Object* ImagineLoader::ReadDescription(Object* parent) {
         }
         LeaveChunk();
     }
+    if (described) {
+        described(*object);
+    }
     return object;
 }
 
@@ -218,11 +225,35 @@ void ImagineLoader::FinishChunk() {
     overrunBytes += overrun;
 }
 
+FailureKind ImagineLoader::LoadFailure() const {
+    switch (errorKind) {
+    case ErrorKind::Memory:
+        return FailureKind::Memory;
+    case ErrorKind::Damaged:
+        return FailureKind::Damaged;
+    case ErrorKind::None:
+    case ErrorKind::Other:
+        break;
+    }
+    return FailureKind::Load;
+}
+
+void ImagineLoader::NoteUnchainedFace(std::int32_t index) {
+    char note[sizeof firstUnchainedFace];
+    // The message as users' scripts match it, spacing included.
+    std::snprintf(note, sizeof note, "Imagine Loader : Internal logic error in FACE %ld",
+                  long(index));
+    PutLine(note);
+    if (unchainedFaces++ == 0) {
+        std::memcpy(firstUnchainedFace, note, sizeof note);
+    }
+}
+
 bool ImagineLoader::FileEndsInside(const char* chunkName) {
     if (!AtEnd()) {
         return false;
     }
-    SetErrorFormat("File ends inside %s", chunkName);
+    SetDamagedFormat("File ends inside %s", chunkName);
     return true;
 }
 
@@ -237,7 +268,7 @@ void ImagineLoader::CheckIndices(const Object& root) {
     ValueStack<Link*> pending;
     for (List* list : lists) {
         if (!list->IsEmpty() && !pending.Push(list->First())) {
-            SetError("Out of memory");
+            SetError(OutOfMemory, ErrorKind::Memory);
             pending.Release();
             return;
         }
@@ -251,7 +282,7 @@ void ImagineLoader::CheckIndices(const Object& root) {
         CheckObjectIndices(object);
         if (!pending.Push(link->next) ||
             (!object.children.IsEmpty() && !pending.Push(object.children.First()))) {
-            SetError("Out of memory");
+            SetError(OutOfMemory, ErrorKind::Memory);
         }
     }
     pending.Release();

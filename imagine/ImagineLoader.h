@@ -8,8 +8,10 @@
 #include "iff/IffStream.h"
 #include "mesh/Object.h"
 #include "mesh/ValueStack.h"
+#include "system/Failure.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace quadwise {
 
@@ -17,6 +19,9 @@ class ImagineLoader : public IffStream {
   public:
     // Creates one empty object with no parent, or none when memory runs out.
     Object* (*createObject)() = nullptr;
+    // When set, called with every description as its DESC chunk ends, as read:
+    // a caller surveys the whole file though Load keeps only the root.
+    std::function<void(const Object&)> described;
     Object* root = nullptr; // owned by the loader until Load returns it
     ValueStack<Object*> parentStack;
     // Rounded size of the chunk that a chunk reader is reading.
@@ -29,6 +34,16 @@ class ImagineLoader : public IffStream {
 
     // Descriptions read by Load, the root's and every other.
     std::int32_t descriptionCount = 0;
+    // Faces whose three edges do not chain into a triangle, each announced on
+    // standard output as it is read; the first announcement is kept.
+    std::int32_t unchainedFaces = 0;
+    char firstUnchainedFace[64] = {};
+
+    // What kind of failure a failed load is: Memory, Damaged or Load.
+    FailureKind LoadFailure() const;
+    // Announces face index of the description being read as one whose edges
+    // do not chain, and counts it.
+    void NoteUnchainedFace(std::int32_t index);
 
     // The root object, which then belongs to the caller; or none, with the reason
     // in error (none for a well-formed file that holds no object description).

@@ -67,10 +67,10 @@ void WritePoints(IffStream& out, PolyFace& object, std::int32_t& pointBase) {
         Point* point = object.pointTable[i];
         point->index += pointBase;
         std::uint8_t* record = writer.Reserve(12);
-        PutBlockU32(record, FloatBits(point->x));
-        // Negation flips the sign bit only: +0.0 goes out as -0.0.
-        PutBlockU32(record + 4, FloatBits(point->y) ^ 0x80000000u);
-        PutBlockU32(record + 8, FloatBits(point->z));
+        const auto written = LightWaveFromLoaded(point->x, point->y, point->z);
+        PutBlockU32(record, FloatBits(written[0]));
+        PutBlockU32(record + 4, FloatBits(written[1]));
+        PutBlockU32(record + 8, FloatBits(written[2]));
     }
     pointBase += object.pointTable.count;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "iff/IffStream.h"
+#include "mesh/Export.h"
 #include "mesh/PolyFace.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ inline std::uint32_t FloatBits(float value) {
 }
 
 // Longest surface name; a longer prefix and name are cut to it.
-constexpr std::int32_t SurfaceNameLimit = 255;
+constexpr std::int32_t SurfaceNameLimit = std::int32_t(LightWaveNameLimit);
 
 // The surface name is surfacePrefix (or nothing) followed by the object's name;
 // the object's surface becomes ++surfaceCounter.

@@ -4,6 +4,7 @@
 
 #include "iff/IffStream.h"
 #include "lightwave/ChunkWriters.h"
+#include "mesh/Export.h"
 #include "system/Console.h"
 
 #include <cstring>
@@ -16,7 +17,8 @@ constexpr std::uint16_t FlagSmoothing = 4;
 constexpr std::uint16_t FlagDoubleSided = 256;
 // Wider than any angle between two faces that meet at a hard corner by
 // design, so smoothing rounds the curves and leaves those corners hard.
-constexpr float SmoothingAngle = 89.5f;
+constexpr float SmoothingAngle = float(SmoothingDegrees);
+static_assert(double(SmoothingAngle) == SmoothingDegrees, "SMAN must hold the angle exactly");
 
 // A SURF sub-chunk: ID, 16-bit size, the data (even in size here).
 void SubChunkU16(IffStream& out, const char (&id)[5], std::uint32_t value) {
@@ -50,12 +52,14 @@ void WriteSurface(IffStream& out, const SceneSurface& surface) {
 } // namespace
 
 std::uint32_t LwobPercent(std::uint32_t rgb) {
-    const std::uint32_t sum = ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
-    // sum / 765 of 256, rounded to nearest.
-    return (sum * 256 + 382) / 765;
+    // The sum / 765 of 256, rounded to nearest.
+    return (ChannelSum(rgb) * 256 + 382) / 765;
 }
 
-bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& error) {
+bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& error,
+                    FailureKind* kind) {
+    FailureKind unused;
+    FailureKind& failure = kind != nullptr ? *kind : unused;
     std::size_t pointCount = 0;
     std::size_t polygonCount = 0;
     for (const SceneObject& object : scene.objects) {
@@ -65,18 +69,21 @@ bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& err
     if (pointCount > LwobPointLimit) {
         error = "The objects hold " + std::to_string(pointCount) +
                 " points in all; one LWOB object holds at most " + std::to_string(LwobPointLimit);
+        failure = FailureKind::TooLarge;
         return false;
     }
     if (scene.surfaces.size() > LwobSurfaceLimit) {
         error = "The objects use " + std::to_string(scene.surfaces.size()) +
                 " surfaces in all; one LWOB object holds at most " +
                 std::to_string(LwobSurfaceLimit);
+        failure = FailureKind::TooLarge;
         return false;
     }
     IffStream out;
     if (!out.CreateForm(outputName, FourCC("LWOB"))) {
         error =
             std::string("Cannot create '") + outputName + "': " + std::strerror(out.failureCode);
+        failure = FailureKind::Write;
         return false;
     }
     Print("Writing %zu surfaces, %zu points and %zu polygons\n", scene.surfaces.size(), pointCount,
@@ -123,6 +130,7 @@ bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& err
     }
     if (!out.FinishForm()) {
         error = std::string("Cannot write '") + outputName + "': " + std::strerror(out.failureCode);
+        failure = FailureKind::Write;
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mesh/Scene.h"
+#include "system/Failure.h"
 
 #include <cstdint>
 #include <string>
@@ -17,9 +18,11 @@ constexpr std::size_t LwobPointLimit = 65535;
 constexpr std::size_t LwobSurfaceLimit = 32767;
 
 // Writes scene to outputName: SRFS, PNTS, POLS, then one SURF per surface.
-// False with the reason in error when the scene does not fit one LWOB object
-// (nothing is created then) or the file cannot be created or written.
-bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& error);
+// False with the reason in error, and its kind in kind when given, when the
+// scene does not fit one LWOB object (TooLarge; nothing is created then) or
+// the file cannot be created or written (Write).
+bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& error,
+                    FailureKind* kind = nullptr);
 
 // A 0x00RRGGBB word's average as LWOB's 16-bit fraction, 256 for 100 %.
 std::uint32_t LwobPercent(std::uint32_t rgb);

@@ -61,6 +61,13 @@ inline bool IsAbsorbed(const Face* face) {
 
 enum MeshClass : std::int32_t { ClosedVolume = 0, OpenSurface = 1, Ambiguous = 2 };
 
+// What the merge did: quads joined, and faces passed over because more than
+// one neighbour could have joined them (the "ambiguous" of its summary).
+struct MergeCounts {
+    std::int32_t quads = 0;
+    std::int32_t ambiguousPairs = 0;
+};
+
 class PolyFace : public Object {
   public:
     std::int32_t surface = 0;
@@ -114,7 +121,9 @@ class PolyFace : public Object {
     Quad* NewQuad();
     // Joins coplanar neighbouring triangles into quads and prints the summary.
     // None on success, or "Out of memory".
-    const char* MergeFaces();
+    // Counts the quads joined and the faces left for having several
+    // candidates into counts when given.
+    const char* MergeFaces(MergeCounts* counts = nullptr);
 };
 
 // The loader's create-object callback: a new empty PolyFace, or none.

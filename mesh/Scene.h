@@ -36,7 +36,13 @@ struct SceneObject {
     // A description with faces, taken through every stage; one without faces
     // (an axis, a group, a lamp) only holds its place in the hierarchy.
     bool converted = false;
+    // What the stages found, also of an object on which one of them stopped:
+    // its class once the topology was built, its quads and ambiguous pairs
+    // once the merge ran.
+    bool classified = false;
     MeshClass meshClass = ClosedVolume;
+    bool merged = false;
+    std::int32_t ambiguousPairs = 0;
     std::int32_t pointsIn = 0; // as loaded
     std::int32_t facesIn = 0;
     // Points as LightWave holds them: the file's a, c, b.

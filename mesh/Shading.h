@@ -4,6 +4,7 @@
 // round while hard corners, sharp-flagged edges and colour borders stay hard.
 #pragma once
 
+#include "mesh/Export.h"
 #include "mesh/Scene.h"
 
 #include <array>
@@ -11,10 +12,6 @@
 #include <vector>
 
 namespace quadwise {
-
-// Polygons of one smooth surface that meet at an edge within this angle
-// share their normals there; the same angle LightWave's SMAN is given.
-constexpr double SmoothingDegrees = 89.5;
 
 struct CornerNormals {
     // Unit normals in the points' frame, each listed once.

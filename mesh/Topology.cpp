@@ -40,7 +40,7 @@ const char* PolyFace::BuildTopology() {
     if (block != nullptr) {
         pointTable.Place(reinterpret_cast<Point*>(block), points.count);
     } else if (!pointTable.SetSize(points.count)) {
-        return "Out of memory";
+        return OutOfMemory;
     }
     for (std::int32_t i = 0; i < pointTable.count; ++i) {
         Point* point = pointTable[i];
@@ -56,7 +56,7 @@ const char* PolyFace::BuildTopology() {
     if (block != nullptr) {
         edgeTable.Place(reinterpret_cast<Edge*>(block + edgeOffset), edges.count);
     } else if (!edgeTable.SetSize(edges.count)) {
-        return "Out of memory";
+        return OutOfMemory;
     }
     for (std::int32_t i = 0; i < edgeTable.count; ++i) {
         Edge* edge = edgeTable[i];
@@ -74,7 +74,7 @@ const char* PolyFace::BuildTopology() {
     if (block != nullptr) {
         faceTable.Place(reinterpret_cast<Face*>(block + faceOffset), faces.count);
     } else if (!faceTable.SetSize(faces.count)) {
-        return "Out of memory";
+        return OutOfMemory;
     }
     // Nothing fails from here on. The loaded faces are needed for their edge
     // indices only: packed to 16 bytes a face and shortened, their block gives

@@ -3,6 +3,7 @@
 // count from 1 across the whole file.
 #include "obj/ObjWriter.h"
 
+#include "mesh/Export.h"
 #include "mesh/Shading.h"
 #include "system/Console.h"
 #include "system/Text.h"
@@ -35,9 +36,7 @@ void WriteMaterials(std::FILE* out, const Scene& scene) {
     std::fprintf(out, "# Materials of a file converted by Quadwise 1.0\n");
     for (const SceneSurface& surface : scene.surfaces) {
         const std::uint32_t c = surface.colour;
-        const std::uint32_t t = surface.transmit;
-        const double transmission =
-            double(((t >> 16) & 0xFF) + ((t >> 8) & 0xFF) + (t & 0xFF)) / (3 * 255.0);
+        const double transmission = ColourAverage(surface.transmit);
         std::fprintf(out, "\nnewmtl %s\nKd %.6f %.6f %.6f\nd %.6f\n",
                      ObjToken(surface.name).c_str(), ((c >> 16) & 0xFF) / 255.0,
                      ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, 1.0 - transmission);
@@ -55,12 +54,12 @@ void WriteObjects(std::FILE* out, const Scene& scene, const std::string& mtlRefe
         const CornerNormals shading = ShadeObject(object, scene.surfaces);
         std::fprintf(out, "o %s\n", Utf8FromLatin1(object.name).c_str());
         for (const auto& point : object.points) {
-            std::fprintf(out, "v %.9g %.9g %.9g\n", double(point[0]), double(point[1]),
-                         -double(point[2]));
+            const auto p = GltfFromLightWave(point);
+            std::fprintf(out, "v %.9g %.9g %.9g\n", double(p[0]), double(p[1]), double(p[2]));
         }
         for (const auto& normal : shading.normals) {
-            std::fprintf(out, "vn %.9g %.9g %.9g\n", double(normal[0]), double(normal[1]),
-                         -double(normal[2]));
+            const auto n = GltfFromLightWave(normal);
+            std::fprintf(out, "vn %.9g %.9g %.9g\n", double(n[0]), double(n[1]), double(n[2]));
         }
         std::uint32_t surface = UINT32_MAX;
         std::size_t corner = 0;
@@ -125,11 +124,18 @@ bool WriteFiles(const Scene& scene, const char* objName, const char* mtlName,
 } // namespace
 
 bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
-                   const std::string& mtlReference, std::string& error) {
+                   const std::string& mtlReference, std::string& error, FailureKind* kind) {
+    FailureKind failure = FailureKind::Write;
     try {
-        return WriteFiles(scene, objName, mtlName, mtlReference, error);
+        if (WriteFiles(scene, objName, mtlName, mtlReference, error)) {
+            return true;
+        }
     } catch (const std::bad_alloc&) {
         error = std::string("Out of memory writing '") + objName + "'";
+        failure = FailureKind::Memory;
+    }
+    if (kind != nullptr) {
+        *kind = failure;
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mesh/Scene.h"
+#include "system/Failure.h"
 
 #include <string>
 
@@ -16,8 +17,10 @@ std::string ObjToken(const std::string& name);
 
 // Writes scene as OBJ text to objName and its materials to mtlName, which the
 // OBJ names as mtlReference (the MTL file's name beside it). False with the
-// reason in error when a file cannot be written.
+// reason in error, and its kind in kind when given (Write, or Memory), when a
+// file cannot be written.
 bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
-                   const std::string& mtlReference, std::string& error);
+                   const std::string& mtlReference, std::string& error,
+                   FailureKind* kind = nullptr);
 
 } // namespace quadwise

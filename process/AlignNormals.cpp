@@ -7,6 +7,7 @@
 #include "process/FaceWalk.h"
 #include "process/Geometry.h"
 #include "system/Console.h"
+#include "system/System.h"
 
 namespace quadwise {
 
@@ -55,7 +56,7 @@ const char* PolyFace::AlignNormals() {
                 neighbour->mark = 1;
                 ReadAheadEdges(neighbour);
                 if (!stack.Push(neighbour)) {
-                    return "Out of memory";
+                    return OutOfMemory;
                 }
             }
             return nullptr;

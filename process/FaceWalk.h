@@ -6,6 +6,7 @@
 
 #include "mesh/PolyFace.h"
 #include "mesh/ValueStack.h"
+#include "system/System.h"
 
 namespace quadwise {
 
@@ -36,7 +37,7 @@ const char* WalkFromEverySeed(PolyFace& object, StartWalk startWalk, Visit visit
             stack.Release();
         }
         if (!stack.Push(seed)) {
-            return "Out of memory";
+            return OutOfMemory;
         }
         startWalk();
         while (!stack.IsEmpty()) {

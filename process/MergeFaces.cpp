@@ -8,6 +8,7 @@
 #include "process/FaceWalk.h"
 #include "process/Geometry.h"
 #include "system/Console.h"
+#include "system/System.h"
 
 namespace quadwise {
 
@@ -44,7 +45,7 @@ bool SameSurface(const PolyFace& object, const Face* face, const Face* neighbour
 
 } // namespace
 
-const char* PolyFace::MergeFaces() {
+const char* PolyFace::MergeFaces(MergeCounts* counts) {
     std::int32_t joins = 0;
     std::int32_t ambiguous = 0;
     ClearAllMarks(*this);
@@ -74,7 +75,7 @@ const char* PolyFace::MergeFaces() {
             if (passing == 1) {
                 ++joins;
                 if (!Join(*this, face, passingSide, neighbours[passingSide])) {
-                    return "Out of memory";
+                    return OutOfMemory;
                 }
             }
             face->mark = 1;
@@ -84,7 +85,7 @@ const char* PolyFace::MergeFaces() {
                 }
                 ReadAheadEdges(neighbour);
                 if (!stack.Push(neighbour)) {
-                    return "Out of memory";
+                    return OutOfMemory;
                 }
             }
             return nullptr;
@@ -94,6 +95,9 @@ const char* PolyFace::MergeFaces() {
     }
     // "ambigous" is the summary as users' scripts match it; it stays as it is.
     Print("Merged %ld faces,%ld were ambigous\n", long(joins), long(ambiguous));
+    if (counts != nullptr) {
+        *counts = {joins, ambiguous};
+    }
     return nullptr;
 }
 

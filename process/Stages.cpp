@@ -4,12 +4,15 @@
 
 namespace quadwise {
 
-const char* RunStages(PolyFace& object) {
+StageReport RunStages(PolyFace& object) {
+    StageReport report;
     Print("Initializing object '%s'\n", object.name);
-    if (const char* failure = object.BuildTopology()) {
-        return failure;
+    if ((report.failure = object.BuildTopology()) != nullptr) {
+        return report;
     }
-    switch (object.Classify()) {
+    report.classified = true;
+    report.meshClass = object.Classify();
+    switch (report.meshClass) {
     case ClosedVolume:
         PutLine("Object is a closed volume");
         break;
@@ -22,17 +25,18 @@ const char* RunStages(PolyFace& object) {
         break;
     }
     PutLine("Aligning normals...");
-    if (const char* failure = object.AlignNormals()) {
-        return failure;
+    if ((report.failure = object.AlignNormals()) != nullptr) {
+        return report;
     }
     PutLine("Checking direction...");
     object.OrientParts();
     PutLine("Merging faces into quads...");
-    if (const char* failure = object.MergeFaces()) {
-        return failure;
+    if ((report.failure = object.MergeFaces(&report.counts)) != nullptr) {
+        return report;
     }
+    report.merged = true;
     Print("\n");
-    return nullptr;
+    return report;
 }
 
 } // namespace quadwise

@@ -10,6 +10,8 @@
 
 namespace quadwise {
 
+const char OutOfMemory[] = "Out of memory";
+
 namespace {
 
 std::uint64_t budget = DefaultMemoryBudget;

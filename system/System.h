@@ -11,6 +11,11 @@
 
 namespace quadwise {
 
+// The text of every failure for want of memory, in a stage or a stream. It is
+// one object, so that a caller tells such a failure by its address, never by
+// comparing words.
+extern const char OutOfMemory[];
+
 using FileHandle = std::FILE*;
 
 // Called first by the entry point; nothing to do on this platform.

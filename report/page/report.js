@@ -1,50 +1,3 @@
-// The fixed parts of the report page: its style and its script. The script
-// filters rows by the summary's counts and the search box, sorts them by a
-// column, and opens the 3D view of a file, loading three.js and the file's
-// data script from beside the page only when asked. Every name it shows goes
-// in as text, never as markup. Of the rows that match, the first RowsAtOnce
-// are shown and more as the reader scrolls: a browser lays out a table of
-// thousands of rows and pictures slowly, and the page must answer at once.
-#pragma once
-
-namespace quadwise {
-
-constexpr const char* ReportStyle = R"(
-body { font-family: sans-serif; margin: 1.5em; color: #222; background: #fff; }
-table { border-collapse: collapse; }
-th, td { border: 1px solid #ccc; padding: 4px 8px; vertical-align: top; text-align: left; }
-th { background: #eef2f7; }
-th[data-sort] { cursor: pointer; white-space: nowrap; }
-th[aria-sort=ascending]::after { content: " \25B2"; }
-th[aria-sort=descending]::after { content: " \25BC"; }
-td.number { text-align: right; white-space: nowrap; }
-td small { color: #555; }
-.converted { color: #1b6e20; font-weight: bold; }
-.failed { color: #b3261e; font-weight: bold; }
-#summary button { margin: 2px; padding: 3px 8px; border: 1px solid #9aa7b8; border-radius: 4px;
-                  background: #f6f8fb; cursor: pointer; }
-#summary button[aria-pressed=true] { background: #1f4e8c; color: #fff; }
-#summary input { margin: 6px 0; padding: 4px; width: 24em; }
-#files td:last-child { min-width: 18em; }
-ul.attention { margin: 0 0 4px 0; padding-left: 1.2em; }
-ul.attention li.error { color: #b3261e; }
-ul.attention li.warning { color: #8a5300; }
-pre { margin: 0; font-size: 85%; white-space: pre-wrap; min-width: 24em; max-width: 40em; }
-.legend span { display: inline-block; width: 1.4em; height: 1em; vertical-align: middle;
-               border: 1px solid #999; }
-.stripes { background: repeating-linear-gradient(45deg, #f04824 0 4px, #facc00 4px 8px); }
-img { display: block; background: #dce6f2; }
-#viewer { position: fixed; inset: 2em; background: #fff; border: 2px solid #1f4e8c;
-          box-shadow: 0 0 2em #0006; padding: 1em; overflow: auto; z-index: 10; }
-#viewer .panes { display: flex; gap: 1em; align-items: flex-start; }
-#viewer-canvas canvas { display: block; border: 1px solid #ccc; }
-#viewer-message { color: #b3261e; }
-)";
-
-// Rows shown when the page opens, and added each time the reader reaches the end.
-constexpr int RowsAtOnce = 200;
-
-constexpr const char* ReportScript = R"(
 'use strict';
 (function () {
     const table = document.getElementById('files');
@@ -259,6 +212,3 @@ constexpr const char* ReportScript = R"(
     window.quadwiseReadyAt = performance.now();
     document.body.dataset.ready = 'yes';
 })();
-)";
-
-} // namespace quadwise

@@ -1,5 +1,6 @@
-#include "batch/ViewData.h"
+#include "report/ViewData.h"
 
+#include "mesh/Export.h"
 #include "system/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -69,19 +70,16 @@ std::string ViewDataScript(std::size_t number, const Scene& scene) {
         std::vector<float> points;
         points.reserve(3 * object.points.size());
         for (const auto& point : object.points) {
-            points.insert(points.end(), {point[0], point[1], -point[2]});
+            const auto p = GltfFromLightWave(point);
+            points.insert(points.end(), p.begin(), p.end());
         }
-        // Mirrored in z, each triangle is written the other way round.
         std::vector<std::uint32_t> triangles, surfaces;
         for (const ScenePolygon& polygon : object.polygons) {
-            const auto& v = polygon.corners;
-            if (polygon.cornerCount == 4) {
-                triangles.insert(triangles.end(), {v[0], v[3], v[1], v[1], v[3], v[2]});
-                surfaces.insert(surfaces.end(), {polygon.surface, polygon.surface});
-            } else {
-                triangles.insert(triangles.end(), {v[0], v[2], v[1]});
-                surfaces.push_back(polygon.surface);
-            }
+            std::array<std::uint32_t, 6> corners;
+            const std::size_t count = MirroredTriangles(polygon, corners);
+            triangles.insert(triangles.end(), corners.begin(),
+                             corners.begin() + std::ptrdiff_t(3 * count));
+            surfaces.insert(surfaces.end(), count, polygon.surface);
         }
         out += first ? "{\"name\":" : ",{\"name\":";
         first = false;

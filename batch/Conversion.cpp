@@ -1,0 +1,316 @@
+#include "batch/Conversion.h"
+
+#include "batch/Thumbnails.h"
+
+#include "app/Convert.h"
+#include "convert/ConvertFile.h"
+#include "report/ViewData.h"
+#include "system/Console.h"
+#include "system/System.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <unistd.h>
+
+namespace quadwise {
+
+namespace {
+
+// A test seam: QUADWISE_BATCH_TEST_FAULT="crash:TEXT,hang:TEXT" makes the
+// worker of every input whose path holds TEXT abort or hang, so that the
+// isolation of workers can be shown without a converter fault.
+void InjectFault(const std::string& input) {
+    const char* faults = std::getenv("QUADWISE_BATCH_TEST_FAULT");
+    if (faults == nullptr) {
+        return;
+    }
+    std::stringstream list(faults);
+    for (std::string fault; std::getline(list, fault, ',');) {
+        std::size_t colon = fault.find(':');
+        if (colon == std::string::npos || colon + 1 == fault.size() ||
+            input.find(fault.substr(colon + 1)) == std::string::npos) {
+            continue;
+        }
+        const std::string kind = fault.substr(0, colon);
+        if (kind == "crash") {
+            std::abort();
+        }
+        if (kind == "hang") {
+            for (;;) {
+                ::pause();
+            }
+        }
+    }
+}
+
+std::string FileName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string CompanionTemporary(const ConversionJob& job, std::size_t index, pid_t parent) {
+    return job.companion.empty() ? std::string() : TemporaryName(job.companion, index, parent);
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) {
+        return;
+    }
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// The whole file in one conversion: counts and pictures come from the
+// converted objects in memory.
+Outcome ConvertWholeFile(const ConversionJob& job, const OutputFiles& files) {
+    Outcome outcome;
+    const FileConversion conversion = ConvertFile(job.input.c_str(), nullptr);
+    outcome.faceNotes = conversion.unchainedFaces;
+    outcome.firstFaceNote = conversion.firstUnchainedFace;
+    if (conversion.failure == ConvertFailure::Load || conversion.failure == ConvertFailure::Empty) {
+        PrintTo(stderr, "Error: %s\n", conversion.error.c_str());
+        outcome.failure = conversion.kind;
+        outcome.failureText = conversion.error;
+        return outcome;
+    }
+    const Scene& scene = conversion.scene;
+    outcome.pointsIn = outcome.facesIn = outcome.flippedFaces = 0;
+    std::int64_t pointsOut = 0, polygonsOut = 0, objectsOut = 0;
+    for (const SceneObject& object : scene.objects) {
+        outcome.pointsIn += object.pointsIn;
+        outcome.facesIn += object.facesIn;
+        outcome.flippedFaces += object.flippedFaces;
+        // Every description with faces went into the stages, which name it first.
+        if (object.facesIn > 0) {
+            outcome.objectNames.push_back(object.name);
+        }
+        if (object.classified) {
+            outcome.meshClass = outcome.classified ? std::max(outcome.meshClass, object.meshClass)
+                                                   : object.meshClass;
+            outcome.classified = true;
+        }
+        if (object.merged) {
+            outcome.quads = std::max<std::int64_t>(outcome.quads, 0) + object.quads;
+            outcome.ambiguousPairs =
+                std::max<std::int64_t>(outcome.ambiguousPairs, 0) + object.ambiguousPairs;
+        }
+        if (object.converted) {
+            pointsOut += std::int64_t(object.points.size());
+            polygonsOut += std::int64_t(object.polygons.size());
+            ++objectsOut;
+        }
+    }
+    outcome.objects = std::int64_t(scene.objects.size());
+    outcome.beforeDrawn = !job.beforePicture.empty() && DrawLoaded(scene, job.beforePicture);
+    if (conversion.failure != ConvertFailure::None) {
+        outcome.flippedFaces = -1;
+        outcome.failure = conversion.kind;
+        outcome.failureText = conversion.error;
+        return outcome;
+    }
+    std::string error;
+    FailureKind kind = FailureKind::Write;
+    if (!job.format->write(scene, files, error, kind)) {
+        PrintTo(stderr, "Error: %s\n", error.c_str());
+        outcome.flippedFaces = -1;
+        outcome.failure = kind;
+        outcome.failureText = error;
+        return outcome;
+    }
+    outcome.pointsOut = pointsOut;
+    outcome.polygonsOut = polygonsOut;
+    outcome.objectsOut = objectsOut;
+    outcome.surfacesOut = std::int64_t(scene.surfaces.size());
+    outcome.viewWritten = !job.viewData.empty() && WriteViewData(job.viewData, job.number, scene);
+    outcome.afterDrawn = !job.afterPicture.empty() && DrawWritten(scene, job.afterPicture, true);
+    return outcome;
+}
+
+// Quadwise's own run, watched: what it loads, what its stages find, what it
+// writes, and how it ends, without reading anything back.
+class QuadwiseRun : public ConvertObserver {
+  public:
+    Outcome outcome;
+    bool loaded = false;
+    bool processed = false;
+    // The root in one surface named after it, as Quadwise writes it.
+    Scene scene;
+
+    void Prepare(ImagineLoader& loader) override {
+        loader.described = [this](const Object& description) { contents.Add(description); };
+    }
+
+    void Loaded(const ImagineLoader& loader, const PolyFace* root) override {
+        outcome.faceNotes = loader.unchainedFaces;
+        outcome.firstFaceNote = loader.firstUnchainedFace;
+        if (root == nullptr) {
+            return;
+        }
+        loaded = true;
+        outcome.objects = contents.Descriptions();
+        outcome.coloursLeftOut = contents.ColoursGiven();
+        outcome.pointsIn = root->points.count;
+        outcome.facesIn = root->faces.count;
+        SceneSurface surface;
+        surface.name = root->name;
+        scene.surfaces.push_back(surface);
+        scene.objects.emplace_back();
+        scene.objects.back().name = root->name;
+        scene.objects.back().converted = true;
+        RecordLoaded(*root, scene.objects.back());
+    }
+
+    void Processed(const PolyFace& root, const StageReport& stages) override {
+        outcome.objectNames.push_back(root.name);
+        outcome.classified = stages.classified;
+        outcome.meshClass = stages.meshClass;
+        if (stages.merged) {
+            outcome.quads = stages.counts.quads;
+            outcome.ambiguousPairs = stages.counts.ambiguousPairs;
+        }
+        if (stages.failure == nullptr && !scene.objects.empty()) {
+            processed = true;
+            RecordPolygons(root, scene.objects.back());
+        }
+    }
+
+    void Failed(FailureKind kind, const char* text) override {
+        // The first failure is the one the run ended with.
+        if (outcome.failure == FailureKind::None) {
+            outcome.failure = kind;
+            outcome.failureText = text;
+        }
+    }
+
+    void Warned(const char* text) override { outcome.warnings.push_back(text); }
+
+  private:
+    FileContents contents;
+};
+
+Outcome ConvertAsQuadwise(const ConversionJob& job, const OutputFiles& files) {
+    const char* arguments[] = {"Quadwise", job.input.c_str(), files.output.c_str(), nullptr};
+    QuadwiseRun run;
+    const int status = RunCommandLine(3, arguments, &run);
+    Outcome& outcome = run.outcome;
+    if (run.loaded) {
+        outcome.beforeDrawn =
+            !job.beforePicture.empty() && DrawLoaded(run.scene, job.beforePicture);
+    }
+    if (status == ExitWritten && run.processed) {
+        const SceneObject& object = run.scene.objects.back();
+        outcome.pointsOut = std::int64_t(object.points.size());
+        outcome.polygonsOut = std::int64_t(object.polygons.size());
+        outcome.objectsOut = 1;
+        outcome.surfacesOut = 1;
+        outcome.afterDrawn =
+            !job.afterPicture.empty() && DrawWritten(run.scene, job.afterPicture, false);
+        outcome.viewWritten =
+            !job.viewData.empty() && WriteViewData(job.viewData, job.number, run.scene);
+    } else if (status != ExitWritten && outcome.failure == FailureKind::None) {
+        outcome.failure = FailureKind::Write;
+    }
+    return outcome;
+}
+
+} // namespace
+
+std::string TemporaryName(const std::string& path, std::size_t job, pid_t parent) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return folder + "." + FileName(path) + ".quadwise-" + std::to_string(parent) + "-" +
+           std::to_string(job) + ".tmp";
+}
+
+std::string ServeConversion(const ConversionJob& job, std::size_t index, pid_t parent) {
+    InjectFault(job.input);
+    const OutputFiles files{TemporaryName(job.output, index, parent),
+                            CompanionTemporary(job, index, parent), FileName(job.companion)};
+    const Outcome outcome =
+        job.asQuadwise ? ConvertAsQuadwise(job, files) : ConvertWholeFile(job, files);
+    return EncodeOutcome(outcome);
+}
+
+void RemoveLeftovers(const ConversionJob& job, std::size_t index, pid_t parent) {
+    std::remove(TemporaryName(job.output, index, parent).c_str());
+    if (!job.companion.empty()) {
+        std::remove(CompanionTemporary(job, index, parent).c_str());
+    }
+    for (const std::string& written : {job.beforePicture, job.afterPicture, job.viewData}) {
+        if (!written.empty()) {
+            std::remove((written + ".tmp").c_str());
+        }
+    }
+}
+
+FileReport FinishConversion(const BatchInput& input, const ConversionJob& job, std::size_t index,
+                            pid_t parent, WorkerResult&& result, double timeoutSeconds) {
+    FileReport report;
+    report.path = input.path;
+    report.relative = input.relative;
+    report.output = input.output;
+    report.standardOutput = std::move(result.standardOutput);
+    report.standardError = std::move(result.standardError);
+    report.bannerLines = job.asQuadwise ? BannerLines : 0;
+    // The converter saw the temporary names; its messages name the real outputs.
+    const std::string temporary = TemporaryName(job.output, index, parent);
+    const std::string companionTemporary = CompanionTemporary(job, index, parent);
+    for (std::string* text : {&report.standardOutput, &report.standardError}) {
+        ReplaceAll(*text, temporary, job.output);
+        if (!companionTemporary.empty()) {
+            ReplaceAll(*text, companionTemporary, job.companion);
+        }
+    }
+    Outcome& outcome = report.outcome;
+    if (!result.started) {
+        outcome.failure = FailureKind::NotStarted;
+        outcome.failureText = result.startError;
+    } else if (result.timedOut) {
+        std::ostringstream detail;
+        detail << "no result after " << timeoutSeconds << " s";
+        outcome.failure = FailureKind::TimedOut;
+        outcome.failureText = detail.str();
+    } else if (result.replied && !DecodeOutcome(result.reply, outcome)) {
+        outcome.failure = FailureKind::WorkerFailed;
+        outcome.failureText = "the worker's result could not be read";
+    } else if (!result.replied && result.signal != 0) {
+        outcome.failure = FailureKind::Crashed;
+        outcome.failureText = "the conversion ended by signal " + std::to_string(result.signal) +
+                              " (" + strsignal(result.signal) + ")";
+    } else if (!result.replied) {
+        outcome.failure = FailureKind::WorkerFailed;
+        outcome.failureText =
+            "the worker ended with exit status " + std::to_string(result.exitStatus);
+    }
+    if (outcome.failure == FailureKind::None) {
+        // The companion first: an output in place always has its materials.
+        for (const auto& [from, to] : {std::make_pair(companionTemporary, job.companion),
+                                       std::make_pair(temporary, job.output)}) {
+            if (!to.empty() && std::rename(from.c_str(), to.c_str()) != 0) {
+                outcome.failure = FailureKind::Write;
+                outcome.failureText =
+                    "Cannot rename the finished output to '" + to + "': " + std::strerror(errno);
+                report.standardError += "Error: " + outcome.failureText + "\n";
+                break;
+            }
+        }
+    }
+    if (outcome.failure != FailureKind::None) {
+        outcome.pointsOut = outcome.polygonsOut = outcome.objectsOut = outcome.surfacesOut = -1;
+        outcome.afterDrawn = false;
+        outcome.viewWritten = false;
+    }
+    report.status =
+        outcome.failure == FailureKind::None ? FileStatus::Converted : FileStatus::Failed;
+    RemoveLeftovers(job, index, parent);
+    return report;
+}
+
+} // namespace quadwise

@@ -1,0 +1,50 @@
+// One file's conversion in quadwise-batch: in a worker, the file is converted
+// whole (every object, in its colours) or as Quadwise converts it, written in
+// its format under temporary names, drawn and described; the outcome goes
+// back to the parent, which renames the finished outputs into place and
+// makes the file's report.
+#pragma once
+
+#include "batch/Formats.h"
+#include "batch/Inputs.h"
+#include "batch/WorkerPool.h"
+#include "report/FileReport.h"
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace quadwise {
+
+struct ConversionJob {
+    std::string input;
+    std::string output;    // the final name; written under a temporary name first
+    std::string companion; // the file beside the output, if the format has one
+    const OutputFormat* format = nullptr;
+    // Exactly as Quadwise converts the file: the root object in one surface, LWOB.
+    bool asQuadwise = false;
+    std::string beforePicture; // PNG paths; empty: no pictures
+    std::string afterPicture;
+    // The 3D view's data script (empty: none) and the file's number in it.
+    std::string viewData;
+    std::size_t number = 0;
+};
+
+// The name a file is written under until it is complete: hidden beside it,
+// unique to the run (parent) and the job.
+std::string TemporaryName(const std::string& path, std::size_t job, pid_t parent);
+
+// In a worker: converts job number index of the batch run by parent, and
+// returns its outcome as bytes for the parent.
+std::string ServeConversion(const ConversionJob& job, std::size_t index, pid_t parent);
+
+// In the parent: the report of a job that ended as result. Finished outputs
+// are renamed into place, leftovers removed, and the console text names the
+// outputs, not their temporaries.
+FileReport FinishConversion(const BatchInput& input, const ConversionJob& job, std::size_t index,
+                            pid_t parent, WorkerResult&& result, double timeoutSeconds);
+
+// In the parent: removes what an unfinished job left under temporary names.
+void RemoveLeftovers(const ConversionJob& job, std::size_t index, pid_t parent);
+
+} // namespace quadwise

@@ -1,0 +1,45 @@
+#include "batch/Formats.h"
+
+#include "gltf/GlbWriter.h"
+#include "lightwave/SceneWriter.h"
+#include "obj/ObjWriter.h"
+
+namespace quadwise {
+
+namespace {
+
+bool WriteLwob(const Scene& scene, const OutputFiles& files, std::string& error,
+               FailureKind& kind) {
+    return WriteLwobScene(scene, files.output.c_str(), error, &kind);
+}
+
+bool WriteGlb(const Scene& scene, const OutputFiles& files, std::string& error, FailureKind& kind) {
+    return WriteGlbScene(scene, files.output.c_str(), error, &kind);
+}
+
+bool WriteObj(const Scene& scene, const OutputFiles& files, std::string& error, FailureKind& kind) {
+    return WriteObjScene(scene, files.output.c_str(), files.companion.c_str(), files.companionName,
+                         error, &kind);
+}
+
+} // namespace
+
+const std::vector<OutputFormat>& OutputFormats() {
+    static const std::vector<OutputFormat> formats = {
+        {"lwo", ".lwo", "", "LightWave LWOB", WriteLwob},
+        {"glb", ".glb", "", "binary glTF 2.0", WriteGlb},
+        {"obj", ".obj", ".mtl", "Wavefront OBJ with an MTL file of the same name", WriteObj},
+    };
+    return formats;
+}
+
+const OutputFormat* FindOutputFormat(const std::string& name) {
+    for (const OutputFormat& format : OutputFormats()) {
+        if (name == format.name) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace quadwise

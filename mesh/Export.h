@@ -1,0 +1,65 @@
+// Where the converted file meets its outputs and pictures, stated once: the
+// frames (LightWave's, and glTF's that OBJ and three.js share), the winding a
+// mirror needs, colours as today's formats take them, the smoothing angle and
+// LightWave's name limit. Every writer, the 3D data and the pictures use these.
+#pragma once
+
+#include "mesh/Scene.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace quadwise {
+
+// A loaded point in LightWave's frame, as LightWave stores it: y runs the
+// other way (negation flips the sign bit only, so +0.0 becomes -0.0).
+inline std::array<float, 3> LightWaveFromLoaded(float x, float y, float z) {
+    return {x, -y, z};
+}
+
+// glTF is right-handed with +Y up: LightWave's x, y, z (the file's a, c, b)
+// become x, y, -z, the file's a, c, -b. The mirror turns every polygon's
+// winding, so polygons are written the other way round to face front
+// counter-clockwise.
+inline std::array<float, 3> GltfFromLightWave(const std::array<float, 3>& point) {
+    return {point[0], point[1], -point[2]};
+}
+
+// The triangles a polygon joined, each turned for the mirrored frame: their
+// points in corners, three a triangle. Returns the number of triangles.
+inline std::size_t MirroredTriangles(const ScenePolygon& polygon,
+                                     std::array<std::uint32_t, 6>& corners) {
+    const auto& v = polygon.corners;
+    if (polygon.cornerCount == 4) {
+        corners = {v[0], v[3], v[1], v[1], v[3], v[2]};
+        return 2;
+    }
+    corners = {v[0], v[2], v[1], 0, 0, 0};
+    return 1;
+}
+
+// An sRGB channel (0 to 255) as the linear value glTF's colour factors take.
+inline double LinearFromSrgb(std::uint32_t channel) {
+    const double c = double(channel) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// The red, green and blue of a 0x00RRGGBB word added up, and their average
+// from 0 to 1: the one figure of a reflection or transmission colour.
+inline std::uint32_t ChannelSum(std::uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+}
+inline double ColourAverage(std::uint32_t rgb) {
+    return double(ChannelSum(rgb)) / (3 * 255.0);
+}
+
+// Polygons of one smooth surface that meet at an edge within this angle share
+// their normals there; the same angle LightWave's SMAN is given.
+constexpr double SmoothingDegrees = 89.5;
+
+// LightWave reads names of at most this many bytes.
+constexpr std::size_t LightWaveNameLimit = 255;
+
+} // namespace quadwise

@@ -1,0 +1,47 @@
+// One input of a batch as the summary, the report and the JSON show it: where
+// it came from and went, how it ended, the outcome of its conversion, its
+// console text and the pictures drawn of it.
+#pragma once
+
+#include "report/Outcome.h"
+
+#include <cstddef>
+#include <string>
+
+namespace quadwise {
+
+enum class FileStatus { Converted, Failed, Skipped };
+
+struct FileReport {
+    std::string path;     // as found
+    std::string relative; // below its command-line input
+    std::string output;
+    FileStatus status = FileStatus::Skipped; // Skipped: no TDDD object
+    Outcome outcome;
+    std::string standardOutput; // the converter's console text
+    std::string standardError;
+    // Lines at the start of standardError that are the program's banner.
+    std::size_t bannerLines = 0;
+    std::string beforePicture; // below the report folder; empty when none was drawn
+    std::string afterPicture;
+    std::string viewData;   // the 3D view's data script, below the report folder
+    std::size_t number = 0; // the file's position among the objects found
+};
+
+// Thumbnail size of the pictures.
+constexpr int PictureWidth = 160;
+constexpr int PictureHeight = 120;
+
+// "converted", "failed" or "skipped".
+const char* StatusText(FileStatus status);
+// "closed volume", "open surface", "ambiguous", or "" when no object was classified.
+const char* ClassText(const Outcome& outcome);
+// As Quadwise converts: what the output lacks, e.g. "4 other objects and 2
+// colours not converted"; empty when nothing is left out.
+std::string LeftOut(const Outcome& outcome);
+// The console text a reader wants: the stage lines, of the progress lines
+// that overwrite each other on a terminal only the last, and the errors
+// without the banner.
+std::string Messages(const FileReport& file);
+
+} // namespace quadwise

@@ -1,0 +1,239 @@
+#include "report/HtmlReport.h"
+
+#include "report/Page.h"
+#include "system/Text.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+namespace quadwise {
+
+namespace {
+
+// Text for the page: UTF-8, with the characters HTML gives meaning escaped.
+std::string Escape(const std::string& text) {
+    std::string escaped;
+    for (char c : Utf8FromSystemText(text)) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string Count(std::int64_t value) {
+    return value < 0 ? "" : std::to_string(value);
+}
+
+const char* ClassKey(const Outcome& outcome) {
+    if (!outcome.classified) {
+        return "";
+    }
+    switch (outcome.meshClass) {
+    case ClosedVolume:
+        return "closed";
+    case OpenSurface:
+        return "open";
+    case Ambiguous:
+        break;
+    }
+    return "ambiguous";
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// What a reader must look at: errors and warnings, the loader's word on faces
+// whose edges do not chain, a stage that stopped, and what was left out.
+std::vector<std::pair<std::string, std::string>> Attention(const FileReport& file) {
+    const Outcome& outcome = file.outcome;
+    std::vector<std::pair<std::string, std::string>> items;
+    if (file.status == FileStatus::Failed) {
+        items.push_back(
+            {"error", std::string(FailureReason(outcome.failure)) + ": " + outcome.failureText});
+    }
+    for (const std::string& warning : outcome.warnings) {
+        items.push_back({"warning", warning});
+    }
+    if (outcome.faceNotes > 0) {
+        items.push_back(
+            {"warning", outcome.firstFaceNote +
+                            (outcome.faceNotes > 1
+                                 ? " (and " + std::to_string(outcome.faceNotes - 1) + " more)"
+                                 : "")});
+    }
+    const std::string leftOut = LeftOut(outcome);
+    if (!leftOut.empty()) {
+        items.push_back({"warning", leftOut});
+    }
+    if (outcome.flippedFaces > 0) {
+        items.push_back(
+            {"note", std::to_string(outcome.flippedFaces) + " faces turned round to face outward"});
+    }
+    return items;
+}
+
+void FilterButton(std::ostream& html, const char* filter, const char* label, std::size_t count) {
+    html << "<button type=\"button\" data-filter=\"" << filter << "\" aria-pressed=\"false\">"
+         << label << " <b>" << count << "</b></button>\n";
+}
+
+} // namespace
+
+bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileReport>& files,
+                     const BatchSummary& summary, bool three, std::string& error) {
+    const std::string path = reportFolder + "/index.html";
+    const std::string temporary = path + ".tmp";
+    std::ofstream html(temporary, std::ios::binary);
+    if (!html) {
+        error = "cannot create '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::size_t objects = 0;
+    for (const FileReport& file : files) {
+        objects += file.status != FileStatus::Skipped;
+    }
+    html << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<title>Quadwise batch report</title>\n<style>\n"
+         << ReportStyle << "</style>\n</head>\n<body" << (three ? " data-three=\"yes\"" : "")
+         << ">\n<h1>Quadwise batch report</h1>\n<section id=\"summary\">\n<p>" << objects
+         << " object files; " << summary.skipped << " other files skipped (not TDDD). "
+         << summary.objectsOut << " objects and " << summary.surfacesOut << " surfaces written, "
+         << summary.quadsMerged << " quads merged, " << summary.ambiguousPairs
+         << " ambiguous pairs.</p>\n<p>Show only:\n";
+    FilterButton(html, "status:converted", "converted", summary.converted);
+    FilterButton(html, "status:failed", "failed", summary.failed);
+    FilterButton(html, "class:closed", "closed volumes", summary.closed);
+    FilterButton(html, "class:open", "open surfaces", summary.open);
+    FilterButton(html, "class:ambiguous", "ambiguous", summary.ambiguous);
+    FilterButton(html, "flag:flipped", "with flipped faces before repair", summary.withFlipped);
+    FilterButton(html, "flag:left-out", "with objects or colours left out", summary.withLeftOut);
+    html << "<button type=\"button\" data-filter=\"all\">show all</button></p>\n"
+            "<p><input type=\"search\" id=\"search\" placeholder=\"Search paths and object "
+            "names\" aria-label=\"Search paths and object names\"> <span id=\"shown\"></span></p>\n"
+            "</section>\n";
+    html << "<p class=\"legend\"><span style=\"background:#f0f0f0\"></span> a face seen from its "
+            "front, in its surface's colour &nbsp; <span class=\"stripes\"></span> a face seen "
+            "from its back (flipped): orange and yellow stripes, whatever its colour</p>\n";
+    html << "<table id=\"files\" data-rows-at-once=\"" << RowsAtOnce
+         << "\">\n<thead><tr><th data-sort=\"path\">file</th>"
+            "<th data-sort=\"status\">status</th><th data-sort=\"class\">class</th>"
+            "<th data-sort=\"objects\" data-type=\"number\">objects</th>"
+            "<th data-sort=\"points\" data-type=\"number\">points in / out</th>"
+            "<th data-sort=\"polygons\" data-type=\"number\">faces in / polygons out</th>"
+            "<th data-sort=\"quads\" data-type=\"number\">quads</th><th>before</th><th>after</th>"
+            "<th>needs attention</th></tr></thead>\n<tbody>\n";
+    int row = 0;
+    for (const FileReport& file : files) {
+        if (file.status == FileStatus::Skipped) {
+            continue;
+        }
+        const std::string status = StatusText(file.status);
+        const Outcome& outcome = file.outcome;
+        // Rows past the first screenful wait for the script, hidden from layout.
+        const bool later = row++ >= RowsAtOnce;
+        std::string searchText = file.relative;
+        std::string nameList;
+        for (const std::string& name : outcome.objectNames) {
+            searchText += "\n" + Utf8FromLatin1(name);
+            nameList += (nameList.empty() ? "" : ", ") + Utf8FromLatin1(name);
+        }
+        std::string flags;
+        if (outcome.flippedFaces > 0) {
+            flags += "flipped";
+        }
+        if (!LeftOut(outcome).empty()) {
+            flags += flags.empty() ? "left-out" : " left-out";
+        }
+        html << "<tr class=\"object\"" << (later ? " hidden" : "") << " data-status=\"" << status
+             << "\" data-class=\"" << ClassKey(outcome) << "\" data-flags=\"" << flags
+             << "\" data-path=\"" << Escape(file.relative) << "\" data-search=\""
+             << Escape(Lower(searchText)) << "\" data-objects=\"" << outcome.objectsOut
+             << "\" data-points=\"" << outcome.pointsOut << "\" data-polygons=\""
+             << outcome.polygonsOut << "\" data-quads=\"" << outcome.quads << "\">\n<td>"
+             << Escape(file.relative);
+        if (!nameList.empty()) {
+            html << "<br><small>" << Escape(nameList) << "</small>";
+        }
+        html << "</td><td class=\"" << status << "\">" << status;
+        if (file.status == FileStatus::Failed) {
+            html << "<br>" << Escape(FailureReason(outcome.failure));
+        }
+        html << "</td><td>" << Escape(ClassText(outcome)) << "</td><td class=\"number\">"
+             << Count(outcome.objectsOut) << " / " << Count(outcome.objects)
+             << "</td><td class=\"number\">" << Count(outcome.pointsIn) << " / "
+             << Count(outcome.pointsOut) << "</td><td class=\"number\">" << Count(outcome.facesIn)
+             << " / " << Count(outcome.polygonsOut) << "</td><td class=\"number\">"
+             << Count(outcome.quads) << "</td>";
+        for (const auto& [picture, which] : {std::make_pair(file.beforePicture, "before"),
+                                             std::make_pair(file.afterPicture, "after")}) {
+            html << "<td>";
+            if (!picture.empty()) {
+                html << "<img class=\"" << which << "\" src=\"" << Escape(picture) << "\" width=\""
+                     << PictureWidth << "\" height=\"" << PictureHeight
+                     << "\" loading=\"lazy\" alt=\"" << which << ": " << Escape(file.relative)
+                     << "\">";
+            }
+            html << "</td>";
+        }
+        html << "<td>";
+        const auto attention = Attention(file);
+        if (!attention.empty()) {
+            html << "<ul class=\"attention\">";
+            for (const auto& [kind, text] : attention) {
+                html << "<li class=\"" << kind << "\">" << Escape(text) << "</li>";
+            }
+            html << "</ul>";
+        }
+        if (!file.viewData.empty()) {
+            html << "<button type=\"button\" data-view=\"" << file.number << "\" data-source=\""
+                 << Escape(file.viewData) << "\">3D view</button>";
+        }
+        html << "<details><summary>console text</summary><pre>"
+             << Escape(file.standardOutput + file.standardError) << "</pre></details></td></tr>\n";
+    }
+    html << "</tbody>\n</table>\n<p id=\"more\" hidden>More files below&hellip;</p>\n"
+            "<div id=\"viewer\" hidden><p><b id=\"viewer-title\"></b> "
+            "<button type=\"button\" id=\"viewer-close\">Close</button></p>"
+            "<p>Drag to turn, wheel to zoom. Surfaces in their colours; the back of a face in "
+            "the orange and yellow stripes.</p><p id=\"viewer-message\"></p>"
+            "<div class=\"panes\"><div id=\"viewer-canvas\"></div><figure><img id=\"viewer-before\""
+            " width=\""
+         << PictureWidth << "\" height=\"" << PictureHeight
+         << "\" alt=\"before\"><figcaption>before</figcaption></figure><ul id=\"viewer-objects\">"
+            "</ul></div></div>\n<script>\n"
+         << ReportScript << "</script>\n</body>\n</html>\n";
+    html.close();
+    if (!html || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write '" + path + "'";
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace quadwise

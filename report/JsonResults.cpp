@@ -1,0 +1,95 @@
+#include "report/JsonResults.h"
+
+#include "system/Text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace quadwise {
+
+namespace {
+
+nlohmann::json Number(std::int64_t value) {
+    return value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value);
+}
+
+} // namespace
+
+bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& files,
+                      const BatchSummary& summary, std::string& error) {
+    nlohmann::json results;
+    results["files"] = nlohmann::json::array();
+    for (const FileReport& file : files) {
+        nlohmann::json entry = {
+            {"input", Utf8FromSystemText(file.path)},
+            {"relative", Utf8FromSystemText(file.relative)},
+            {"status", StatusText(file.status)},
+        };
+        if (file.status != FileStatus::Skipped) {
+            entry["output"] = Utf8FromSystemText(file.output);
+            const Outcome& outcome = file.outcome;
+            const std::string classification = ClassText(outcome);
+            const std::string leftOut = LeftOut(outcome);
+            entry["classification"] =
+                classification.empty() ? nlohmann::json(nullptr) : nlohmann::json(classification);
+            entry["pointsIn"] = Number(outcome.pointsIn);
+            entry["facesIn"] = Number(outcome.facesIn);
+            entry["pointsOut"] = Number(outcome.pointsOut);
+            entry["polygonsOut"] = Number(outcome.polygonsOut);
+            entry["quadsMerged"] = Number(outcome.quads);
+            entry["ambiguousPairs"] = Number(outcome.ambiguousPairs);
+            entry["objects"] = Number(outcome.objects);
+            entry["objectsOut"] = Number(outcome.objectsOut);
+            entry["surfacesOut"] = Number(outcome.surfacesOut);
+            entry["flippedFaces"] = Number(outcome.flippedFaces);
+            entry["leftOut"] = leftOut.empty() ? nlohmann::json(nullptr) : nlohmann::json(leftOut);
+            entry["messages"] = Utf8FromSystemText(Messages(file));
+            // The converter's console text exactly as Quadwise prints it.
+            entry["standardOutput"] = Utf8FromSystemText(file.standardOutput);
+            entry["standardError"] = Utf8FromSystemText(file.standardError);
+        }
+        if (file.status == FileStatus::Failed) {
+            entry["reason"] = FailureReason(file.outcome.failure);
+            entry["failure"] = FailureKey(file.outcome.failure);
+            entry["error"] = Utf8FromSystemText(file.outcome.failureText);
+        }
+        results["files"].push_back(entry);
+    }
+    std::vector<std::string> warnings;
+    for (const std::string& warning : summary.warnings) {
+        warnings.push_back(Utf8FromSystemText(warning));
+    }
+    results["summary"] = {
+        {"converted", summary.converted},
+        {"failed", summary.failed},
+        {"skipped", summary.skipped},
+        {"closedVolumes", summary.closed},
+        {"openSurfaces", summary.open},
+        {"ambiguousObjects", summary.ambiguous},
+        {"quadsMerged", summary.quadsMerged},
+        {"ambiguousPairs", summary.ambiguousPairs},
+        {"objectsOut", summary.objectsOut},
+        {"surfacesOut", summary.surfacesOut},
+        {"withLeftOut", summary.withLeftOut},
+        {"seconds", summary.seconds},
+        {"warnings", warnings},
+    };
+    std::string text;
+    try {
+        text = results.dump(2);
+    } catch (const nlohmann::json::exception& exception) {
+        error = "cannot write '" + path + "': " + exception.what();
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << text << "\n";
+    out.close();
+    if (!out) {
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+} // namespace quadwise

@@ -1,0 +1,90 @@
+#include "report/Summary.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <map>
+#include <sstream>
+
+namespace quadwise {
+
+void Tally(BatchSummary& summary, const FileReport& file) {
+    const Outcome& outcome = file.outcome;
+    switch (file.status) {
+    case FileStatus::Converted:
+        ++summary.converted;
+        summary.closed += outcome.classified && outcome.meshClass == ClosedVolume;
+        summary.open += outcome.classified && outcome.meshClass == OpenSurface;
+        summary.ambiguous += outcome.classified && outcome.meshClass == Ambiguous;
+        summary.quadsMerged += std::max<std::int64_t>(outcome.quads, 0);
+        summary.ambiguousPairs += std::max<std::int64_t>(outcome.ambiguousPairs, 0);
+        summary.objectsOut += std::max<std::int64_t>(outcome.objectsOut, 0);
+        summary.surfacesOut += std::max<std::int64_t>(outcome.surfacesOut, 0);
+        summary.withLeftOut += !LeftOut(outcome).empty();
+        summary.withFlipped += outcome.flippedFaces > 0;
+        break;
+    case FileStatus::Failed:
+        ++summary.failed;
+        break;
+    case FileStatus::Skipped:
+        ++summary.skipped;
+        break;
+    }
+}
+
+void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
+                  const BatchSummary& summary) {
+    auto row = [&out](const std::string& label, const std::string& value) {
+        out << "  " << std::left << std::setw(24) << label << std::right << std::setw(10) << value
+            << "\n";
+    };
+    out << "Summary\n";
+    row("converted", std::to_string(summary.converted));
+    row("failed", std::to_string(summary.failed));
+    // Groups in the order of their names.
+    std::map<std::string, std::vector<const FileReport*>> byReason;
+    for (const FileReport& file : files) {
+        if (file.status == FileStatus::Failed) {
+            byReason[FailureReason(file.outcome.failure)].push_back(&file);
+        }
+    }
+    for (const auto& [reason, failures] : byReason) {
+        row("  " + reason, std::to_string(failures.size()));
+        for (const FileReport* file : failures) {
+            out << "      " << file->path << ": " << file->outcome.failureText << "\n";
+        }
+    }
+    row("skipped (not TDDD)", std::to_string(summary.skipped));
+    row("closed volumes", std::to_string(summary.closed));
+    row("open surfaces", std::to_string(summary.open));
+    row("ambiguous objects", std::to_string(summary.ambiguous));
+    row("objects written", std::to_string(summary.objectsOut));
+    row("surfaces written", std::to_string(summary.surfacesOut));
+    if (summary.withLeftOut > 0) {
+        row("with parts left out", std::to_string(summary.withLeftOut));
+    }
+    row("quads merged", std::to_string(summary.quadsMerged));
+    row("ambiguous pairs", std::to_string(summary.ambiguousPairs));
+    std::ostringstream time, rate;
+    time << std::fixed << std::setprecision(2) << summary.seconds << " s";
+    const std::size_t attempted = summary.converted + summary.failed;
+    rate << std::fixed << std::setprecision(1)
+         << (summary.seconds > 0 ? double(attempted) / summary.seconds : 0.0);
+    row("wall time", time.str());
+    row("files per second", rate.str());
+    if (!summary.warnings.empty()) {
+        row("walk warnings", std::to_string(summary.warnings.size()));
+        for (const std::string& warning : summary.warnings) {
+            out << "      " << warning << "\n";
+        }
+    }
+}
+
+std::string FinishedLine(const FileReport& file) {
+    if (file.status == FileStatus::Converted) {
+        return "converted  " + file.path + " -> " + file.output;
+    }
+    return "FAILED     " + file.path + ": " + FailureReason(file.outcome.failure) + ": " +
+           file.outcome.failureText;
+}
+
+} // namespace quadwise

@@ -1,0 +1,43 @@
+// The counts of a whole batch, the summary table printed at its end, and the
+// line printed for each finished file.
+#pragma once
+
+#include "report/FileReport.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quadwise {
+
+struct BatchSummary {
+    std::size_t converted = 0;
+    std::size_t failed = 0;
+    std::size_t skipped = 0;
+    std::size_t closed = 0;
+    std::size_t open = 0;
+    std::size_t ambiguous = 0;
+    std::int64_t quadsMerged = 0;
+    std::int64_t ambiguousPairs = 0;
+    std::int64_t objectsOut = 0;
+    std::int64_t surfacesOut = 0;
+    std::size_t withLeftOut = 0; // files converted with objects or colours left out
+    std::size_t withFlipped = 0; // files converted with faces turned round
+    double seconds = 0;
+    std::vector<std::string> warnings; // from walking the inputs
+};
+
+// Adds one file's outcome to the counts of the summary.
+void Tally(BatchSummary& summary, const FileReport& file);
+
+// The summary table: counts, each failure grouped by reason with its file,
+// mesh classes, quads, wall time and files per second. files holds at least
+// the failures, in the order the library was walked.
+void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
+                  const BatchSummary& summary);
+
+// One line for a finished file, as printed when standard error is no terminal.
+std::string FinishedLine(const FileReport& file);
+
+} // namespace quadwise
