@@ -7,6 +7,7 @@
 #include "report/ViewData.h"
 #include "system/Console.h"
 #include "system/System.h"
+#include "system/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,11 +47,6 @@ void InjectFault(const std::string& input) {
             }
         }
     }
-}
-
-std::string FileName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string CompanionTemporary(const ConversionJob& job, std::size_t index, pid_t parent) {
@@ -225,14 +221,14 @@ Outcome ConvertAsQuadwise(const ConversionJob& job, const OutputFiles& files) {
 std::string TemporaryName(const std::string& path, std::size_t job, pid_t parent) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    return folder + "." + FileName(path) + ".quadwise-" + std::to_string(parent) + "-" +
+    return folder + "." + BaseName(path) + ".quadwise-" + std::to_string(parent) + "-" +
            std::to_string(job) + ".tmp";
 }
 
 std::string ServeConversion(const ConversionJob& job, std::size_t index, pid_t parent) {
     InjectFault(job.input);
     const OutputFiles files{TemporaryName(job.output, index, parent),
-                            CompanionTemporary(job, index, parent), FileName(job.companion)};
+                            CompanionTemporary(job, index, parent), BaseName(job.companion)};
     const Outcome outcome =
         job.asQuadwise ? ConvertAsQuadwise(job, files) : ConvertWholeFile(job, files);
     return EncodeOutcome(outcome);
@@ -245,7 +241,7 @@ void RemoveLeftovers(const ConversionJob& job, std::size_t index, pid_t parent) 
     }
     for (const std::string& written : {job.beforePicture, job.afterPicture, job.viewData}) {
         if (!written.empty()) {
-            std::remove((written + ".tmp").c_str());
+            std::remove(WholeFileTemporary(written).c_str());
         }
     }
 }

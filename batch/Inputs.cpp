@@ -13,6 +13,15 @@
 
 namespace quadwise {
 
+std::string BaseName(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    std::size_t slash = trimmed.rfind('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
 namespace {
 
 using FileKey = std::pair<dev_t, ino_t>;
@@ -22,15 +31,6 @@ std::string Join(const std::string& folder, const std::string& name) {
         return name;
     }
     return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::string BaseName(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') {
-        trimmed.pop_back();
-    }
-    std::size_t slash = trimmed.rfind('/');
-    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
 class Walker {

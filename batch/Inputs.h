@@ -28,6 +28,9 @@ struct WalkResult {
     std::size_t missingInputs = 0;
 };
 
+// The last name of path, without the slashes that may end it.
+std::string BaseName(const std::string& path);
+
 // True when the file's first 12 bytes are "FORM", a size and "TDDD".
 bool IsTdddFile(const std::string& path);
 

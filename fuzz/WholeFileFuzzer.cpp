@@ -13,7 +13,7 @@
 
 #include "convert/ConvertFile.h"
 #include "gltf/GlbWriter.h"
-#include "lightwave/LwobReader.h"
+#include "support/LwobReader.h"
 #include "lightwave/SceneWriter.h"
 #include "obj/ObjWriter.h"
 #include "system/System.h"

@@ -3,6 +3,8 @@
 // caller owns the file and the strings.
 #include "preview/PngWriter.h"
 
+#include "system/WholeFile.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -83,27 +85,17 @@ bool WritePng(const Image& image, const std::string& path, std::string& error) {
         return false;
     }
 
-    const std::string temporaryPath = path + ".tmp";
-    std::FILE* file = std::fopen(temporaryPath.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot create '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    char message[MessageSize] = "";
-    const bool encoded = EncodePng(file, image, message);
-    // Data still buffered is written by fclose, so its result counts too.
-    const bool closed = std::fclose(file) == 0;
-    if (!encoded || !closed) {
-        error = "cannot write '" + path + "': " + (encoded ? std::strerror(errno) : message);
-        std::remove(temporaryPath.c_str());
-        return false;
-    }
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        error = "cannot replace '" + path + "': " + std::strerror(errno);
-        std::remove(temporaryPath.c_str());
-        return false;
-    }
-    return true;
+    return WriteWholeFile(
+        path,
+        [&image](std::FILE* file, std::string& why) {
+            char message[MessageSize] = "";
+            if (!EncodePng(file, image, message)) {
+                why = message;
+                return false;
+            }
+            return true;
+        },
+        error);
 }
 
 } // namespace quadwise

@@ -2,12 +2,10 @@
 
 #include "report/Page.h"
 #include "system/Text.h"
+#include "system/WholeFile.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace quadwise {
@@ -106,13 +104,7 @@ void FilterButton(std::ostream& html, const char* filter, const char* label, std
 
 bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileReport>& files,
                      const BatchSummary& summary, bool three, std::string& error) {
-    const std::string path = reportFolder + "/index.html";
-    const std::string temporary = path + ".tmp";
-    std::ofstream html(temporary, std::ios::binary);
-    if (!html) {
-        error = "cannot create '" + path + "': " + std::strerror(errno);
-        return false;
-    }
+    std::ostringstream html;
     std::size_t objects = 0;
     for (const FileReport& file : files) {
         objects += file.status != FileStatus::Skipped;
@@ -227,13 +219,7 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
          << "\" alt=\"before\"><figcaption>before</figcaption></figure><ul id=\"viewer-objects\">"
             "</ul></div></div>\n<script>\n"
          << ReportScript << "</script>\n</body>\n</html>\n";
-    html.close();
-    if (!html || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write '" + path + "'";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return WriteWholeFile(reportFolder + "/index.html", html.str(), error);
 }
 
 } // namespace quadwise

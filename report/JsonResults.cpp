@@ -1,10 +1,9 @@
 #include "report/JsonResults.h"
 
 #include "system/Text.h"
+#include "system/WholeFile.h"
 
 #include <nlohmann/json.hpp>
-
-#include <fstream>
 
 namespace quadwise {
 
@@ -82,14 +81,7 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
         error = "cannot write '" + path + "': " + exception.what();
         return false;
     }
-    std::ofstream out(path, std::ios::binary);
-    out << text << "\n";
-    out.close();
-    if (!out) {
-        error = "cannot write '" + path + "'";
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, text + "\n", error);
 }
 
 } // namespace quadwise

@@ -2,6 +2,7 @@
 
 #include "mesh/Export.h"
 #include "system/Text.h"
+#include "system/WholeFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -96,16 +97,8 @@ std::string ViewDataScript(std::size_t number, const Scene& scene) {
 }
 
 bool WriteViewData(const std::string& path, std::size_t number, const Scene& scene) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary);
-        out << ViewDataScript(number, scene);
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    std::string error;
+    return WriteWholeFile(path, ViewDataScript(number, scene), error);
 }
 
 } // namespace quadwise

@@ -7,7 +7,7 @@
 #include "TdddBuilder.h"
 #include "app/Convert.h"
 #include "imagine/ImagineLoader.h"
-#include "lightwave/LwobReader.h"
+#include "support/LwobReader.h"
 #include "lightwave/SceneWriter.h"
 #include "support/TempFile.h"
 #include "support/WholeFileFixtures.h"

@@ -1,7 +1,7 @@
 // The LWOB reader on hand-made bytes: what a well-formed file holds, and a
 // clear fault, never a read past the end, for every kind of damage. Files
 // written by the converter read back with the counts the structural check finds.
-#include "lightwave/LwobReader.h"
+#include "support/LwobReader.h"
 #include "TdddBuilder.h"
 #include "app/Convert.h"
 #include "support/LwobCheck.h"

@@ -205,6 +205,11 @@ TEST(Batch, AsQuadwiseConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
     EXPECT_EQ(byFile["pinched.iob"]["reason"], "stage stopped");
     EXPECT_EQ(byFile["twin.iob"]["reason"], "output collision");
     EXPECT_EQ(byFile["twin.tddd"]["reason"], "output collision");
+    // Each failure's kind for scripts: a file cut short is damaged, not unreadable.
+    EXPECT_EQ(byFile["broken.iob"]["failure"], "damaged");
+    EXPECT_EQ(byFile["pinched.iob"]["failure"], "stage");
+    EXPECT_EQ(byFile["twin.iob"]["failure"], "collision");
+    EXPECT_EQ(byFile["a/cube.iob"].count("failure"), 0u);
     const nlohmann::json& cubeEntry = byFile["a/cube.iob"];
     EXPECT_EQ(cubeEntry["status"], "converted");
     EXPECT_EQ(cubeEntry["classification"], "closed volume");

@@ -9,7 +9,7 @@
 #include "convert/ConvertFile.h"
 #include "formats/FormatCheck.h"
 #include "gltf/GlbWriter.h"
-#include "lightwave/LwobReader.h"
+#include "support/LwobReader.h"
 #include "lightwave/SceneWriter.h"
 #include "mesh/Shading.h"
 #include "obj/ObjWriter.h"

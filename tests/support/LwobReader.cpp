@@ -1,4 +1,4 @@
-#include "lightwave/LwobReader.h"
+#include "support/LwobReader.h"
 
 #include "system/System.h"
 

@@ -1,6 +1,6 @@
 // Reads a LightWave LWOB object back: its surface names, points and polygons.
-// The converter never reads LWOB; this serves the pictures of what was written
-// and the checks of written files. Every size and index is checked against the
+// The program never reads LWOB; this serves the tests and the fuzz targets,
+// which check what was written by reading it back. Every size and index is checked against the
 // bytes that are there: a damaged file gives an error text, never a read past
 // its end.
 #pragma once
