@@ -25,6 +25,8 @@ constexpr int BannerLines = 3;
 class ConvertObserver {
   public:
     virtual ~ConvertObserver() = default;
+    // Gives the loader its hooks before it reads, such as described.
+    virtual void Prepare(ImagineLoader& loader) = 0;
     // Loading ended: loader as it finished, and the root as loaded, before
     // any stage changed it, or none when the load failed. Before it, the
     // loader's described hook saw every description of the file.
@@ -35,8 +37,6 @@ class ConvertObserver {
     virtual void Failed(FailureKind kind, const char* text) = 0;
     // A warning, as printed without its line feed.
     virtual void Warned(const char* text) = 0;
-    // Gives the loader its hooks before it reads, such as described.
-    virtual void Prepare(ImagineLoader& loader) = 0;
 };
 
 // Converts the Imagine object inputName into the LightWave object outputName;
