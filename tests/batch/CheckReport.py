@@ -58,11 +58,21 @@ MARKUP_FILE = 'a<b>&"q\'<script>x.iob'
 # or the page shows "x<y.iob".
 ENTITY_FILE = "x&lt;y.iob"
 MARKUP_OBJECT = '<script>x</script>&"\'>'
-# An object named as an Amiga wrote it, in Latin-1 with a control byte, and
-# the characters the page must show for it.
+# Objects named as an Amiga wrote them, in Latin-1 (letters, signs, control
+# bytes, the C1 range, the last byte, an empty name), and the characters the
+# page must show for each: the table of the format tests.
 LATIN1_FILE = "latin1.iob"
-LATIN1_OBJECT = "W\xfcrfel \xc5r\xf8 \x01\xff"
-LATIN1_SHOWN = "W\u00fcrfel \u00c5r\u00f8 \u2401\u00ff"
+LATIN1_NAMES = [
+    ("Nut 2", "Nut 2"),
+    ("W\xfcrfel Gr\xf6\xdfe", "W\u00fcrfel Gr\u00f6\u00dfe"),
+    ("\xc9t\xe9 \xc5r\xf8 \xc6\xe6", "\u00c9t\u00e9 \u00c5r\u00f8 \u00c6\u00e6"),
+    ("\xa9\xb0\xbd\xd7 \xa0nbsp", "\u00a9\u00b0\u00bd\u00d7 \u00a0nbsp"),
+    ("y\xff", "y\u00ff"),
+    ("a\x01b\tc\nd\x1b\x7f", "a\u2401b\u2409c\u240ad\u241b\u2421"),
+    ("x\x80\x9by", "x\ufffd\ufffdy"),
+    ("", "Default"),
+]
+LATIN1_SHOWN = [shown for _, shown in LATIN1_NAMES]
 
 
 def chunk(chunk_id, body):
@@ -72,6 +82,11 @@ def chunk(chunk_id, body):
 
 def tddd(name, points, triangles):
     """A TDDD file of one object, its edges derived from the triangles."""
+    return tddd_objects([name], points, triangles)
+
+
+def tddd_objects(names, points, triangles):
+    """A TDDD file of one top-level object per name, all of the same shape."""
     edges, faces = [], []
     for triangle in triangles:
         face = []
@@ -83,15 +98,17 @@ def tddd(name, points, triangles):
             face.append(edges.index(key))
         faces.append(face)
     fract = lambda value: struct.pack(">i", int(round(value * 65536)))
-    description = (
-        chunk(b"NAME", name.encode("latin-1") + b"\0")
-        + chunk(b"PNTS", struct.pack(">H", len(points))
+    shape = (
+        chunk(b"PNTS", struct.pack(">H", len(points))
                 + b"".join(fract(a) + fract(b) + fract(c) for a, b, c in points))
         + chunk(b"EDGE", struct.pack(">H", len(edges))
                 + b"".join(struct.pack(">HH", *edge) for edge in edges))
         + chunk(b"FACE", struct.pack(">H", len(faces))
                 + b"".join(struct.pack(">HHH", *face) for face in faces)))
-    body = b"TDDD" + chunk(b"OBJ ", chunk(b"DESC", description) + chunk(b"TOBJ", b""))
+    body = b"TDDD" + b"".join(
+        chunk(b"OBJ ", chunk(b"DESC", chunk(b"NAME", name.encode("latin-1") + b"\0") + shape)
+              + chunk(b"TOBJ", b""))
+        for name in names)
     return b"FORM" + struct.pack(">I", len(body)) + body
 
 
@@ -127,8 +144,9 @@ def build_library(source_dir, library):
     shutil.copyfile(os.path.join(source_dir, "examples", "cube.iob"),
                     os.path.join(library, ENTITY_FILE))
     converting.append(ENTITY_FILE)
-    named = tddd(LATIN1_OBJECT, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)],
-                 [(0, 2, 1), (0, 1, 3), (0, 3, 2), (1, 2, 3)])
+    named = tddd_objects([name for name, _ in LATIN1_NAMES],
+                         [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)],
+                         [(0, 2, 1), (0, 1, 3), (0, 3, 2), (1, 2, 3)])
     with open(os.path.join(library, LATIN1_FILE), "wb") as latin1:
         latin1.write(named)
     converting.append(LATIN1_FILE)
@@ -392,8 +410,8 @@ def check_controls(controls, results):
         problems.append("the 3D view shows the names that hold markup as %r, %r (%d scripts)"
                         % (markup["title"], markup["objects"], markup["scripts"]))
     latin1 = controls["views"][LATIN1_FILE]
-    if latin1["objects"] != [LATIN1_SHOWN]:
-        problems.append("the 3D view shows the Latin-1 name as %r, expected %r"
+    if latin1["objects"] != LATIN1_SHOWN:
+        problems.append("the 3D view shows the Latin-1 names as %r, expected %r"
                         % (latin1["objects"], LATIN1_SHOWN))
     if controls["markup elements"]:
         problems.append("names in the table became %d elements" % controls["markup elements"])
@@ -447,9 +465,10 @@ def check(seen, converting, failing, results, report_folder):
     for row in rows:
         if not row["firstCell"].startswith(row["name"]):
             problems.append("row of %r shows %r" % (row["name"], row["firstCell"]))
-        if row["name"] == LATIN1_FILE and row["firstCell"] != LATIN1_FILE + LATIN1_SHOWN:
-            problems.append("row of %s names its object as %r, expected %r"
-                            % (LATIN1_FILE, row["firstCell"][len(LATIN1_FILE):], LATIN1_SHOWN))
+        if row["name"] == LATIN1_FILE and row["firstCell"] != LATIN1_FILE + ", ".join(LATIN1_SHOWN):
+            problems.append("row of %s names its objects as %r, expected %r"
+                            % (LATIN1_FILE, row["firstCell"][len(LATIN1_FILE):],
+                               ", ".join(LATIN1_SHOWN)))
     return problems, converted
 
 
