@@ -13,9 +13,9 @@
 
 #include "convert/ConvertFile.h"
 #include "gltf/GlbWriter.h"
-#include "support/LwobReader.h"
 #include "lightwave/SceneWriter.h"
 #include "obj/ObjWriter.h"
+#include "support/LwobReader.h"
 #include "system/System.h"
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 #include "TdddBuilder.h"
 #include "app/Convert.h"
 #include "imagine/ImagineLoader.h"
-#include "support/LwobReader.h"
 #include "lightwave/SceneWriter.h"
+#include "support/LwobReader.h"
 #include "support/TempFile.h"
 #include "support/WholeFileFixtures.h"
 

@@ -37,7 +37,6 @@ Outcome Everything() {
     return outcome;
 }
 
-
 TEST(Outcome, CrossesThePipeWithEveryFieldAndEveryByte) {
     const Outcome sent = Everything();
     Outcome received;
