@@ -47,19 +47,34 @@ const char* StatusText(FileStatus status) {
     return "skipped";
 }
 
-const char* ClassText(const Outcome& outcome) {
-    if (!outcome.classified) {
-        return "";
-    }
-    switch (outcome.meshClass) {
+namespace {
+
+// Each class as the page and the JSON name it, and as the page's filters key it.
+struct ClassNames {
+    const char* text;
+    const char* key;
+};
+
+ClassNames NamesOf(MeshClass meshClass) {
+    switch (meshClass) {
     case ClosedVolume:
-        return "closed volume";
+        return {"closed volume", "closed"};
     case OpenSurface:
-        return "open surface";
+        return {"open surface", "open"};
     case Ambiguous:
         break;
     }
-    return "ambiguous";
+    return {"ambiguous", "ambiguous"};
+}
+
+} // namespace
+
+const char* ClassText(const Outcome& outcome) {
+    return outcome.classified ? NamesOf(outcome.meshClass).text : "";
+}
+
+const char* ClassKey(const Outcome& outcome) {
+    return outcome.classified ? NamesOf(outcome.meshClass).key : "";
 }
 
 std::string LeftOut(const Outcome& outcome) {

@@ -36,6 +36,8 @@ constexpr int PictureHeight = 120;
 const char* StatusText(FileStatus status);
 // "closed volume", "open surface", "ambiguous", or "" when no object was classified.
 const char* ClassText(const Outcome& outcome);
+// The same as the page's filters key it: "closed", "open", "ambiguous" or "".
+const char* ClassKey(const Outcome& outcome);
 // As Quadwise converts: what the output lacks, e.g. "4 other objects and 2
 // colours not converted"; empty when nothing is left out.
 std::string LeftOut(const Outcome& outcome);

@@ -43,21 +43,6 @@ std::string Count(std::int64_t value) {
     return value < 0 ? "" : std::to_string(value);
 }
 
-const char* ClassKey(const Outcome& outcome) {
-    if (!outcome.classified) {
-        return "";
-    }
-    switch (outcome.meshClass) {
-    case ClosedVolume:
-        return "closed";
-    case OpenSurface:
-        return "open";
-    case Ambiguous:
-        break;
-    }
-    return "ambiguous";
-}
-
 std::string Lower(std::string text) {
     for (char& c : text) {
         c = char(std::tolower(static_cast<unsigned char>(c)));
