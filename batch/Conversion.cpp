@@ -70,13 +70,22 @@ Outcome ConvertWholeFile(const ConversionJob& job, const OutputFiles& files) {
     const FileConversion conversion = ConvertFile(job.input.c_str(), nullptr);
     outcome.faceNotes = conversion.unchainedFaces;
     outcome.firstFaceNote = conversion.firstUnchainedFace;
+    const Scene& scene = conversion.scene;
+    outcome.leftOutParts = scene.leftOut;
+    if (job.format->noLights != nullptr) {
+        for (const SceneObject& object : scene.objects) {
+            if (object.light.kind != LightKind::None) {
+                outcome.leftOutParts.push_back(
+                    {PartKind::Lamp, object.name, job.format->noLights, 1});
+            }
+        }
+    }
     if (conversion.failure == ConvertFailure::Load || conversion.failure == ConvertFailure::Empty) {
         PrintTo(stderr, "Error: %s\n", conversion.error.c_str());
         outcome.failure = conversion.kind;
         outcome.failureText = conversion.error;
         return outcome;
     }
-    const Scene& scene = conversion.scene;
     outcome.pointsIn = outcome.facesIn = outcome.flippedFaces = 0;
     std::int64_t pointsOut = 0, polygonsOut = 0, objectsOut = 0;
     for (const SceneObject& object : scene.objects) {

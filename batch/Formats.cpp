@@ -26,9 +26,10 @@ bool WriteObj(const Scene& scene, const OutputFiles& files, std::string& error, 
 
 const std::vector<OutputFormat>& OutputFormats() {
     static const std::vector<OutputFormat> formats = {
-        {"lwo", ".lwo", "", "LightWave LWOB", WriteLwob},
-        {"glb", ".glb", "", "binary glTF 2.0", WriteGlb},
-        {"obj", ".obj", ".mtl", "Wavefront OBJ with an MTL file of the same name", WriteObj},
+        {"lwo", ".lwo", "", "LightWave LWOB", WriteLwob, "LWOB has no lights"},
+        {"glb", ".glb", "", "binary glTF 2.0", WriteGlb, nullptr},
+        {"obj", ".obj", ".mtl", "Wavefront OBJ with an MTL file of the same name", WriteObj,
+         "OBJ has no lights"},
     };
     return formats;
 }

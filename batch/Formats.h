@@ -29,6 +29,8 @@ struct OutputFormat {
     const char* companionExtension; // of the file beside it; "" for none
     const char* description;        // for --help
     FormatWriter write;
+    // Why lamps are left out, for a format without lights; none for one with them.
+    const char* noLights;
 };
 
 // Every format; the first is the default.

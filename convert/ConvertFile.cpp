@@ -5,12 +5,16 @@
 // looks out of one quad.
 #include "convert/ConvertFile.h"
 
+#include "convert/Primitives.h"
 #include "imagine/ImagineLoader.h"
 #include "mesh/Export.h"
+#include "mesh/LeftOut.h"
 #include "process/Stages.h"
 #include "system/Console.h"
+#include "system/System.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -67,9 +71,29 @@ class SurfaceTable {
   public:
     SurfaceTable(Scene& scene, const char* prefix) : scene(scene), prefix(prefix ? prefix : "") {}
 
-    std::uint32_t Find(const std::string& objectName, const Look& look, bool smooth,
+    std::uint32_t Find(const std::string& objectName, const Look& look, const Object& object,
                        bool doubleSided) {
-        const Key key{objectName, look, smooth, doubleSided};
+        SceneSurface surface;
+        std::tie(surface.colour, surface.reflect, surface.transmit) = look;
+        surface.smooth = object.smooth;
+        surface.doubleSided = doubleSided;
+        surface.specularGiven = object.specularGiven;
+        surface.specular = object.specularGiven ? object.specular : 0;
+        surface.propertiesGiven = object.propertiesGiven;
+        if (object.propertiesGiven) {
+            surface.hardness = object.hardness;
+            surface.roughness = object.roughness;
+            surface.shininess = object.shininess;
+            surface.refraction = object.refraction;
+        }
+        const Key key{objectName,
+                      look,
+                      surface.smooth,
+                      doubleSided,
+                      surface.specularGiven,
+                      surface.specular,
+                      surface.propertiesGiven,
+                      {surface.hardness, surface.roughness, surface.shininess, surface.refraction}};
         auto found = numbers.find(key);
         if (found != numbers.end()) {
             return found->second;
@@ -79,11 +103,7 @@ class SurfaceTable {
         std::string name = prefix + objectName;
         // LightWave's limit on names: the suffix survives the cut.
         name.resize(std::min(name.size(), LightWaveNameLimit - suffix.size()));
-        SceneSurface surface;
         surface.name = name + suffix;
-        std::tie(surface.colour, surface.reflect, surface.transmit) = look;
-        surface.smooth = smooth;
-        surface.doubleSided = doubleSided;
         const auto number = std::uint32_t(scene.surfaces.size());
         scene.surfaces.push_back(surface);
         numbers.emplace(key, number);
@@ -91,7 +111,8 @@ class SurfaceTable {
     }
 
   private:
-    using Key = std::tuple<std::string, Look, bool, bool>;
+    using Key = std::tuple<std::string, Look, bool, bool, bool, std::uint32_t, bool,
+                           std::array<std::uint8_t, 4>>;
     Scene& scene;
     std::string prefix;
     std::map<Key, std::uint32_t> numbers;
@@ -113,6 +134,43 @@ std::vector<Look> NumberLooks(const Object& object, std::vector<std::int32_t>& f
         faceLooks[std::size_t(i)] = at->second;
     }
     return looks;
+}
+
+} // namespace
+
+namespace {
+
+// What the description is besides its stored faces: its frame, a sphere's
+// faces, a lamp's light, and the parts no output holds. False when memory
+// runs out.
+bool Shape(Object& object, SceneObject& converted, std::vector<LeftOutPart>& leftOut) {
+    const bool frameGiven = FrameOf(object, converted.frame);
+    AddLeftOut(object, leftOut);
+    bool shown = object.faces.count > 0;
+    if (IsLamp(object)) {
+        const std::string problem = LampProblem(object, frameGiven);
+        if (!problem.empty()) {
+            leftOut.push_back({PartKind::BadValue, object.name, "lamp " + problem, 1});
+        } else {
+            converted.light = LightOf(object);
+            shown = true;
+        }
+    } else if (object.faces.count == 0 && object.shape == ShapeSphere && !object.forms) {
+        const std::string problem = SphereProblem(object);
+        if (!problem.empty()) {
+            leftOut.push_back({PartKind::BadValue, object.name, "sphere " + problem, 1});
+        } else {
+            if (!MakeSphere(object, frameGiven)) {
+                return false;
+            }
+            converted.sphere = true;
+            shown = true;
+        }
+    }
+    if (shown && !frameGiven) {
+        leftOut.push_back({PartKind::BadAxis, object.name, "", 1});
+    }
+    return true;
 }
 
 } // namespace
@@ -223,6 +281,12 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
         SceneObject& converted = scene.objects.back();
         converted.name = object.name;
         converted.parent = description.parent;
+        if (!Shape(object, converted, scene.leftOut)) {
+            result.failure = ConvertFailure::Stage;
+            result.kind = FailureKind::Memory;
+            result.error = std::string(OutOfMemory) + " (object '" + object.name + "')";
+            break;
+        }
         if (object.faces.count == 0) {
             continue;
         }
@@ -262,20 +326,40 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
             if (!numbered[look]) {
                 numbered[look] = true;
                 lookSurfaces[look] =
-                    surfaces.Find(converted.name, looks[look], object.smooth, doubleSided);
+                    surfaces.Find(converted.name, looks[look], object, doubleSided);
             }
         }
         RecordConverted(object, faceLooks, lookSurfaces, converted);
+        if (converted.sphere) {
+            // The sphere's faces were made, not stored: as loaded, they are
+            // as the stages turned them.
+            for (std::int32_t i = 0; i < object.faceTable.count; ++i) {
+                const Face* face = object.faceTable[i];
+                converted.loadedTriangles[std::size_t(i)] = {std::uint32_t(face->p0->index),
+                                                             std::uint32_t(face->p1->index),
+                                                             std::uint32_t(face->p2->index)};
+            }
+        }
         converted.flippedFaces = CountFlipped(object, converted);
     }
     topLevel.DestroyElements();
     if (result.failure == ConvertFailure::None &&
         std::none_of(scene.objects.begin(), scene.objects.end(),
                      [](const SceneObject& object) { return object.converted; })) {
-        // An object without a face to show would pass for a conversion.
+        // An object without a face to show would pass for a conversion; what
+        // the file does hold is said.
         result.failure = ConvertFailure::Empty;
         result.kind = FailureKind::Empty;
         result.error = "No object in this file has faces";
+        std::vector<LeftOutPart> held = scene.leftOut;
+        for (const SceneObject& object : scene.objects) {
+            if (object.light.kind != LightKind::None) {
+                held.push_back({PartKind::Lamp, object.name, "", 1});
+            }
+        }
+        if (!held.empty()) {
+            result.error += " or makes a mesh; it holds " + DescribeLeftOut(held);
+        }
     }
     return result;
 }

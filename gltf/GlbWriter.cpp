@@ -11,6 +11,7 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace quadwise {
 
@@ -25,6 +27,12 @@ namespace {
 
 constexpr const char* Generator = "Quadwise 1.0";
 constexpr const char* Transmission = "KHR_materials_transmission";
+constexpr const char* Specular = "KHR_materials_specular";
+constexpr const char* Refraction = "KHR_materials_ior";
+constexpr const char* Lights = "KHR_lights_punctual";
+
+// Imagine gives no cone angle: glTF's own default half-angle, 45°.
+constexpr double SpotConeAngle = 0.7853981633974483;
 
 // Appends bytes to the one buffer and gives them a view and an accessor.
 class Packer {
@@ -62,19 +70,142 @@ tinygltf::Material MakeMaterial(const SceneSurface& surface) {
                                                      LinearFromSrgb((surface.colour >> 8) & 0xFF),
                                                      LinearFromSrgb(surface.colour & 0xFF), 1.0};
     material.pbrMetallicRoughness.metallicFactor = 0.0;
-    material.pbrMetallicRoughness.roughnessFactor = 1.0;
+    material.pbrMetallicRoughness.roughnessFactor = GltfRoughness(surface);
     material.doubleSided = surface.doubleSided;
     if (surface.transmit != 0) {
         tinygltf::Value::Object transmission;
         transmission["transmissionFactor"] = tinygltf::Value(ColourAverage(surface.transmit));
         material.extensions[Transmission] = tinygltf::Value(transmission);
     }
+    if (surface.specularGiven) {
+        const std::uint32_t c = surface.specular;
+        tinygltf::Value::Object specular;
+        specular["specularColorFactor"] = tinygltf::Value(
+            tinygltf::Value::Array{tinygltf::Value(LinearFromSrgb((c >> 16) & 0xFF)),
+                                   tinygltf::Value(LinearFromSrgb((c >> 8) & 0xFF)),
+                                   tinygltf::Value(LinearFromSrgb(c & 0xFF))});
+        material.extensions[Specular] = tinygltf::Value(specular);
+    }
+    if (RefractionShows(surface)) {
+        tinygltf::Value::Object refraction;
+        refraction["ior"] = tinygltf::Value(RefractiveIndex(surface.refraction));
+        material.extensions[Refraction] = tinygltf::Value(refraction);
+    }
     return material;
 }
 
+tinygltf::Light MakeLight(const SceneObject& object) {
+    tinygltf::Light light;
+    light.name = Utf8FromLatin1(object.name);
+    light.color = {object.light.colour[0], object.light.colour[1], object.light.colour[2]};
+    light.intensity = object.light.intensity;
+    switch (object.light.kind) {
+    case LightKind::Directional:
+    case LightKind::None:
+        light.type = "directional";
+        break;
+    case LightKind::Point:
+        light.type = "point";
+        break;
+    case LightKind::Spot:
+        light.type = "spot";
+        light.spot.innerConeAngle = 0.0;
+        light.spot.outerConeAngle = SpotConeAngle;
+        break;
+    }
+    return light;
+}
+
+using Rotation = std::array<std::array<double, 3>, 3>;
+
+// Each node's place in the world: its points and normals are held in its own
+// frame, and its translation and rotation are relative to its parent's.
+struct Placement {
+    std::array<double, 3> origin;
+    Rotation rotation;
+
+    // A world point or direction in the node's frame: Rᵀ (p - origin); in the
+    // world's own frame, exactly p, signs of zeros included.
+    std::array<float, 3> Local(const std::array<float, 3>& p, bool direction) const {
+        if (Identity()) {
+            return p;
+        }
+        std::array<float, 3> local{};
+        for (std::size_t j = 0; j < 3; ++j) {
+            double sum = 0.0;
+            for (std::size_t i = 0; i < 3; ++i) {
+                sum += rotation[i][j] * (double(p[i]) - (direction ? 0.0 : origin[i]));
+            }
+            local[j] = float(sum);
+        }
+        return local;
+    }
+    bool Identity() const {
+        return origin == std::array<double, 3>{0.0, 0.0, 0.0} &&
+               rotation == Rotation{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
+    }
+};
+
+// The unit quaternion x, y, z, w of a rotation matrix, from its largest
+// diagonal term for precision.
+std::vector<double> Quaternion(const Rotation& m) {
+    const double trace = m[0][0] + m[1][1] + m[2][2];
+    double x, y, z, w;
+    if (trace > 0.0) {
+        const double s = 2.0 * std::sqrt(1.0 + trace);
+        w = s / 4.0;
+        x = (m[2][1] - m[1][2]) / s;
+        y = (m[0][2] - m[2][0]) / s;
+        z = (m[1][0] - m[0][1]) / s;
+    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+        const double s = 2.0 * std::sqrt(1.0 + m[0][0] - m[1][1] - m[2][2]);
+        w = (m[2][1] - m[1][2]) / s;
+        x = s / 4.0;
+        y = (m[0][1] + m[1][0]) / s;
+        z = (m[0][2] + m[2][0]) / s;
+    } else if (m[1][1] > m[2][2]) {
+        const double s = 2.0 * std::sqrt(1.0 + m[1][1] - m[0][0] - m[2][2]);
+        w = (m[0][2] - m[2][0]) / s;
+        x = (m[0][1] + m[1][0]) / s;
+        y = s / 4.0;
+        z = (m[1][2] + m[2][1]) / s;
+    } else {
+        const double s = 2.0 * std::sqrt(1.0 + m[2][2] - m[0][0] - m[1][1]);
+        w = (m[1][0] - m[0][1]) / s;
+        x = (m[0][2] + m[2][0]) / s;
+        y = (m[1][2] + m[2][1]) / s;
+        z = s / 4.0;
+    }
+    const double length = std::sqrt(x * x + y * y + z * z + w * w);
+    return {x / length, y / length, z / length, w / length};
+}
+
+// The node's translation and rotation within its parent's frame.
+void PlaceNode(tinygltf::Node& node, const Placement& own, const Placement* parent) {
+    Placement relative = own;
+    if (parent != nullptr) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            relative.origin[i] = 0.0;
+            for (std::size_t j = 0; j < 3; ++j) {
+                relative.origin[i] += parent->rotation[j][i] * (own.origin[j] - parent->origin[j]);
+                relative.rotation[i][j] = 0.0;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    relative.rotation[i][j] += parent->rotation[k][i] * own.rotation[k][j];
+                }
+            }
+        }
+    }
+    if (relative.origin != std::array<double, 3>{0.0, 0.0, 0.0}) {
+        node.translation = {relative.origin[0], relative.origin[1], relative.origin[2]};
+    }
+    if (relative.rotation != Rotation{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}}) {
+        node.rotation = Quaternion(relative.rotation);
+    }
+}
+
 // One primitive of the object's polygons of one surface.
-tinygltf::Primitive MakePrimitive(const SceneObject& object, const CornerNormals& shading,
-                                  std::uint32_t surface,
+tinygltf::Primitive MakePrimitive(const SceneObject& object, const Placement& place,
+                                  const CornerNormals& shading, std::uint32_t surface,
                                   const std::vector<std::uint32_t>& firstCorner, Packer& packer,
                                   tinygltf::Model& model) {
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> vertexOf;
@@ -84,8 +215,8 @@ tinygltf::Primitive MakePrimitive(const SceneObject& object, const CornerNormals
         auto [at, added] =
             vertexOf.emplace(std::make_pair(point, normal), std::uint32_t(vertexOf.size()));
         if (added) {
-            const auto p = GltfFromLightWave(object.points[point]);
-            const auto n = GltfFromLightWave(shading.normals[normal]);
+            const auto p = place.Local(GltfFromLightWave(object.points[point]), false);
+            const auto n = place.Local(GltfFromLightWave(shading.normals[normal]), true);
             positions.insert(positions.end(), p.begin(), p.end());
             normals.insert(normals.end(), n.begin(), n.end());
         }
@@ -132,8 +263,8 @@ tinygltf::Primitive MakePrimitive(const SceneObject& object, const CornerNormals
     return primitive;
 }
 
-tinygltf::Mesh MakeMesh(const Scene& scene, const SceneObject& object, Packer& packer,
-                        tinygltf::Model& model) {
+tinygltf::Mesh MakeMesh(const Scene& scene, const SceneObject& object, const Placement& place,
+                        Packer& packer, tinygltf::Model& model) {
     const CornerNormals shading = ShadeObject(object, scene.surfaces);
     std::vector<std::uint32_t> firstCorner;
     std::vector<std::uint32_t> surfaces; // in order of first use
@@ -149,7 +280,7 @@ tinygltf::Mesh MakeMesh(const Scene& scene, const SceneObject& object, Packer& p
     mesh.name = Utf8FromLatin1(object.name);
     for (std::uint32_t surface : surfaces) {
         mesh.primitives.push_back(
-            MakePrimitive(object, shading, surface, firstCorner, packer, model));
+            MakePrimitive(object, place, shading, surface, firstCorner, packer, model));
     }
     return mesh;
 }
@@ -159,26 +290,41 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error) 
     model.asset.version = "2.0";
     model.asset.generator = Generator;
     Packer packer(model);
+    auto use = [&model](const char* extension) {
+        if (std::find(model.extensionsUsed.begin(), model.extensionsUsed.end(), extension) ==
+            model.extensionsUsed.end()) {
+            model.extensionsUsed.push_back(extension);
+        }
+    };
     for (const SceneSurface& surface : scene.surfaces) {
         model.materials.push_back(MakeMaterial(surface));
-        if (surface.transmit != 0 &&
-            std::find(model.extensionsUsed.begin(), model.extensionsUsed.end(), Transmission) ==
-                model.extensionsUsed.end()) {
-            model.extensionsUsed.push_back(Transmission);
+        for (const auto& extension : model.materials.back().extensions) {
+            use(extension.first.c_str());
         }
     }
     tinygltf::Scene root;
     std::size_t triangles = 0;
+    std::vector<Placement> places;
     for (std::size_t i = 0; i < scene.objects.size(); ++i) {
         const SceneObject& object = scene.objects[i];
+        places.push_back({GltfOrigin(object.frame), GltfRotation(object.frame)});
         tinygltf::Node node;
         node.name = Utf8FromLatin1(object.name);
+        PlaceNode(node, places.back(),
+                  object.parent < 0 ? nullptr : &places[std::size_t(object.parent)]);
         if (object.converted && !object.polygons.empty()) {
-            model.meshes.push_back(MakeMesh(scene, object, packer, model));
+            model.meshes.push_back(MakeMesh(scene, object, places.back(), packer, model));
             node.mesh = int(model.meshes.size() - 1);
             for (const ScenePolygon& polygon : object.polygons) {
                 triangles += polygon.cornerCount - 2;
             }
+        }
+        if (object.light.kind != LightKind::None) {
+            // A light shines down its node's -z: the lamp's own Y axis.
+            model.lights.push_back(MakeLight(object));
+            tinygltf::Value::Object light;
+            light["light"] = tinygltf::Value(int(model.lights.size() - 1));
+            node.extensions[Lights] = tinygltf::Value(light);
         }
         model.nodes.push_back(node);
         if (object.parent < 0) {
@@ -190,8 +336,14 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error) 
     model.buffers[0].name = "geometry";
     model.scenes.push_back(root);
     model.defaultScene = 0;
-    Print("Writing %zu nodes, %zu meshes, %zu materials and %zu triangles\n", model.nodes.size(),
-          model.meshes.size(), model.materials.size(), triangles);
+    if (model.lights.empty()) {
+        Print("Writing %zu nodes, %zu meshes, %zu materials and %zu triangles\n",
+              model.nodes.size(), model.meshes.size(), model.materials.size(), triangles);
+    } else {
+        Print("Writing %zu nodes, %zu meshes, %zu materials, %zu lights and %zu triangles\n",
+              model.nodes.size(), model.meshes.size(), model.materials.size(), model.lights.size(),
+              triangles);
+    }
     tinygltf::TinyGLTF writer;
     errno = 0;
     if (!writer.WriteGltfSceneToFile(&model, outputName, true, true, false, true)) {

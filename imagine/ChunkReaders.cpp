@@ -6,6 +6,8 @@
 #include "system/System.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace quadwise {
 
@@ -290,13 +292,25 @@ void ReadFaceColours(ImagineLoader& loader, Object& object, ColourList list, Cou
     loader.FinishChunk();
 }
 
-void ReadObjectColour(ImagineLoader& loader, Object& object, ColourList which) {
-    // Four bytes: 0, red, green, blue. A shorter body, or one the file cuts
-    // short, leaves the object's value as it was.
+namespace {
+
+// Four bytes: 0, red, green, blue. False, with word as it was, for a shorter
+// body or one the file cuts short.
+bool ReadColourWord(ImagineLoader& loader, std::uint32_t& word) {
     std::uint8_t body[4];
     if (loader.declaredSize >= 4 && loader.ReadBytes(body, 4) == 4) {
-        const std::uint32_t word =
+        word =
             (std::uint32_t(body[1]) << 16) | (std::uint32_t(body[2]) << 8) | std::uint32_t(body[3]);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ReadObjectColour(ImagineLoader& loader, Object& object, ColourList which) {
+    std::uint32_t word = 0;
+    if (ReadColourWord(loader, word)) {
         switch (which) {
         case ColourList::Colour:
             object.colour = word;
@@ -317,6 +331,115 @@ void ReadProperties(ImagineLoader& loader, Object& object) {
     std::uint8_t body[8];
     if (loader.declaredSize >= 8 && loader.ReadBytes(body, 8) == 8) {
         object.smooth = body[6] != 0;
+        object.propertiesGiven = true;
+        object.hardness = body[1];
+        object.roughness = body[2];
+        object.shininess = body[3];
+        object.refraction = body[4];
+    }
+    loader.FinishChunk();
+}
+
+void ReadShape(ImagineLoader& loader, Object& object) {
+    // WORD shape, WORD lamp; "SHP2" begins with the same two words.
+    std::uint8_t body[4];
+    if (loader.declaredSize >= 4 && loader.ReadBytes(body, 4) == 4) {
+        object.shape = std::int16_t(BlockU16(body));
+        object.lampBits = BlockU16(body + 2);
+    }
+    loader.FinishChunk();
+}
+
+void ReadSize(ImagineLoader& loader, Object& object) {
+    if (loader.declaredSize >= 12) {
+        object.axis.size = ReadVector(loader);
+        object.sizeGiven = !loader.FileEndsInside("SIZE");
+    }
+    loader.FinishChunk();
+}
+
+void ReadSpecular(ImagineLoader& loader, Object& object) {
+    object.specularGiven = ReadColourWord(loader, object.specular) || object.specularGiven;
+    loader.FinishChunk();
+}
+
+void ReadOldProperties(ImagineLoader& loader, Object& object) {
+    // Blend, roughness, shade, phong (non-zero turns it off), glossy, quickdraw.
+    std::uint8_t body[6];
+    if (loader.declaredSize >= 6 && loader.ReadBytes(body, 6) == 6) {
+        object.smooth = body[3] == 0;
+        object.propertiesGiven = true;
+        object.roughness = body[1];
+    }
+    loader.FinishChunk();
+}
+
+void ReadIntensity(ImagineLoader& loader, Object& object, bool perChannel) {
+    // FRACTs: 255 lights a face square to a sun-like lamp fully.
+    const std::uint32_t needed = perChannel ? 12 : 4;
+    if (loader.declaredSize >= needed) {
+        std::array<float, 3> value{};
+        value[0] = loader.ReadFract();
+        value[1] = perChannel ? loader.ReadFract() : value[0];
+        value[2] = perChannel ? loader.ReadFract() : value[0];
+        if (!loader.FileEndsInside(perChannel ? "INT1" : "INTS")) {
+            object.intensity = value;
+            object.intensityGiven = true;
+        }
+    }
+    loader.FinishChunk();
+}
+
+std::int32_t NameOffset(std::uint32_t id) {
+    // Textures: WORD flags, TFORM (five VECTORs), 16 FRACT parameters, 16
+    // parameter flag bytes; "TXT3" adds an 18-byte subgroup name, "TXT4" an
+    // 18-byte lock state. Brushes: WORD type, WORD wrap flags, TFORM; "BRS2"
+    // adds full scale and highest sequence number (two WORDs), "BRS3" the
+    // subgroup, "BRS4" the lock state, "BRS5" 30 bytes more before its name.
+    switch (id) {
+    case FourCC("TXT1"):
+        return 142;
+    case FourCC("TXT3"):
+        return 160;
+    case FourCC("TXT4"):
+        return 178;
+    case FourCC("BRS1"):
+        return 64;
+    case FourCC("BRS2"):
+        return 68;
+    case FourCC("BRS3"):
+        return 86;
+    case FourCC("BRS4"):
+        return 104;
+    case FourCC("BRS5"):
+        return 134;
+    default:
+        break;
+    }
+    return -1;
+}
+
+void ReadFileName(ImagineLoader& loader, Object& object, std::uint32_t id, NamedFile kind) {
+    // A length byte and at most 255 bytes of name follow the fixed fields.
+    const std::int32_t offset = NameOffset(id);
+    constexpr std::uint32_t MostBytes = 134 + 1 + 255;
+    std::uint8_t body[MostBytes];
+    const std::uint32_t wanted = loader.declaredSize < MostBytes ? loader.declaredSize : MostBytes;
+    const std::int32_t got = loader.ReadBytes(body, std::int32_t(wanted));
+    std::string name;
+    if (offset >= 0 && got > offset) {
+        const std::int32_t length = body[offset];
+        const std::int32_t available = got - offset - 1;
+        name.assign(reinterpret_cast<const char*>(body + offset + 1),
+                    std::size_t(length < available ? length : available));
+    }
+    if (std::uint32_t(got) < wanted) {
+        loader.FileEndsInside(kind == NamedFile::Texture ? "a texture" : "a brush");
+    }
+    try {
+        (kind == NamedFile::Texture ? object.textures : object.brushes).push_back(name);
+    } catch (const std::bad_alloc&) {
+        loader.SetError(OutOfMemory, IffStream::ErrorKind::Memory);
     }
     loader.FinishChunk();
 }

@@ -35,7 +35,28 @@ void ReadObjectColour(ImagineLoader& loader, Object& object, ColourList which);
 // "EFLG", "EFL2": a flag byte per edge, applied only when its count equals
 // the edges the object has now.
 void ReadEdgeFlags(ImagineLoader& loader, Object& object, CountWidth width);
-// "PRP1": the object's properties, of which phong shading is kept.
+// "PRP1": the object's properties: phong shading, and for whole files the
+// hardness, roughness, shininess and index of refraction.
 void ReadProperties(ImagineLoader& loader, Object& object);
+
+// The chunks below are read for whole files alone.
+// "SHAP", "SHP2": the shape and lamp words.
+void ReadShape(ImagineLoader& loader, Object& object);
+// "SIZE": the object's size; a sphere's radius is its x.
+void ReadSize(ImagineLoader& loader, Object& object);
+// "SPC1": the specular colour.
+void ReadSpecular(ImagineLoader& loader, Object& object);
+// "PRP0": the older property bytes, of which roughness and phong are kept.
+void ReadOldProperties(ImagineLoader& loader, Object& object);
+// "INTS", "INT1": a lamp's intensity, one value or red, green and blue.
+void ReadIntensity(ImagineLoader& loader, Object& object, bool perChannel);
+
+// The chunks that name a file of their own: where the name's length byte
+// lies in each, the fields before it growing with each version.
+enum class NamedFile { Texture, Brush };
+std::int32_t NameOffset(std::uint32_t id);
+// "TXT1", "TXT3", "TXT4", "BRS1" to "BRS5": the file name is kept, the rest
+// left alone. A name that runs past its chunk is cut where the chunk ends.
+void ReadFileName(ImagineLoader& loader, Object& object, std::uint32_t id, NamedFile kind);
 
 } // namespace quadwise

@@ -186,7 +186,10 @@ Object* ImagineLoader::ReadDescription(Object* parent) {
             }
             break;
         default:
-            break; // SHAP, SIZE, BBOX and the rest are not converted
+            if (keepEveryTopLevel) {
+                ReadWholeFileChunk(id, *object);
+            }
+            break; // BBOX and the rest are not converted
         }
         LeaveChunk();
     }
@@ -194,6 +197,57 @@ Object* ImagineLoader::ReadDescription(Object* parent) {
         described(*object);
     }
     return object;
+}
+
+void ImagineLoader::ReadWholeFileChunk(std::uint32_t id, Object& object) {
+    switch (id) {
+    case FourCC("SHAP"):
+    case FourCC("SHP2"):
+        ReadShape(*this, object);
+        break;
+    case FourCC("SIZE"):
+        ReadSize(*this, object);
+        break;
+    case FourCC("SPC1"):
+        ReadSpecular(*this, object);
+        break;
+    case FourCC("PRP0"):
+        ReadOldProperties(*this, object);
+        break;
+    case FourCC("INTS"):
+    case FourCC("INT1"):
+        ReadIntensity(*this, object, id == FourCC("INT1"));
+        break;
+    case FourCC("TXT1"):
+    case FourCC("TXT3"):
+    case FourCC("TXT4"):
+        ReadFileName(*this, object, id, NamedFile::Texture);
+        break;
+    case FourCC("BRS1"):
+    case FourCC("BRS2"):
+    case FourCC("BRS3"):
+    case FourCC("BRS4"):
+    case FourCC("BRS5"):
+        ReadFileName(*this, object, id, NamedFile::Brush);
+        break;
+    case FourCC("FORD"):
+    case FourCC("FOR2"):
+        // The real points follow from the cross sections by Imagine's own
+        // rules, which no document gives.
+        object.forms = true;
+        break;
+    case FourCC("FGR1"):
+    case FourCC("FGR2"):
+    case FourCC("FGR3"):
+    case FourCC("FGR4"):
+        ++object.faceSubgroups;
+        break;
+    case FourCC("STND"):
+        ++object.states;
+        break;
+    default:
+        break;
+    }
 }
 
 void ImagineLoader::FinishChunk() {

@@ -77,6 +77,9 @@ class ImagineLoader : public IffStream {
     // LoadEvery's mode: replaced roots are kept, and edge flags are read.
     bool keepEveryTopLevel = false;
 
+    // The chunks only a whole file converts: shapes, lamps, surface
+    // properties, and what is named as left out.
+    void ReadWholeFileChunk(std::uint32_t id, Object& object);
     // Walks one container level while no error is recorded and bytes are left.
     bool MoreChunks() const;
     void ReleaseReplacedRoots();

@@ -7,6 +7,7 @@
 #include "mesh/Export.h"
 #include "system/Console.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace quadwise {
@@ -40,8 +41,20 @@ void WriteSurface(IffStream& out, const SceneSurface& surface) {
     SubChunkU16(out, "FLAG",
                 (surface.smooth ? FlagSmoothing : 0) | (surface.doubleSided ? FlagDoubleSided : 0));
     SubChunkU16(out, "DIFF", 256);
+    if (surface.specularGiven) {
+        SubChunkU16(out, "SPEC", LwobPercent(surface.specular));
+    }
     SubChunkU16(out, "REFL", LwobPercent(surface.reflect));
     SubChunkU16(out, "TRAN", LwobPercent(surface.transmit));
+    if (surface.specularGiven) {
+        // LightWave's glossiness is the highlight's exponent, 16 to 1024.
+        SubChunkU16(out, "GLOS", std::uint32_t(std::lround(SpecularExponent(surface.hardness))));
+    }
+    if (RefractionShows(surface)) {
+        out.WriteU32(FourCC("RIND"));
+        out.WriteU16(4);
+        out.WriteU32(FloatBits(float(RefractiveIndex(surface.refraction))));
+    }
     if (surface.smooth) {
         out.WriteU32(FourCC("SMAN"));
         out.WriteU16(4);

@@ -59,6 +59,56 @@ inline double ColourAverage(std::uint32_t rgb) {
 // their normals there; the same angle LightWave's SMAN is given.
 constexpr double SmoothingDegrees = 89.5;
 
+// An object's frame as a glTF node takes it, in glTF's frame: its origin,
+// and its axes as a rotation, rows of the matrix, the identity for axes that
+// are the world's. The loader's frame (the file's a, -c, b) becomes glTF's by
+// G = diag(1, -1, -1), a rotation, so R = G D^T G where D holds the axes as
+// the loader does; LightWave's frame is the loader's with y negated.
+inline std::array<double, 3> GltfOrigin(const SceneFrame& frame) {
+    const auto o = GltfFromLightWave(frame.origin);
+    return {double(o[0]), double(o[1]), double(o[2])};
+}
+inline std::array<std::array<double, 3>, 3> GltfRotation(const SceneFrame& frame) {
+    constexpr double G[3] = {1.0, -1.0, -1.0};
+    constexpr double GL[3] = {1.0, 1.0, -1.0}; // G after LightWave's y turned back
+    std::array<std::array<double, 3>, 3> rotation{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            rotation[i][j] = GL[i] * double(frame.axes[j][i]) * G[j];
+        }
+    }
+    return rotation;
+}
+
+// How Imagine's surface values become today's, stated once.
+// Hardness (0 a broad soft highlight, 255 a tight hot one) as a Phong
+// exponent, even in its logarithm over LightWave's glossiness from low (16)
+// to maximum (1024).
+inline double SpecularExponent(std::uint8_t hardness) {
+    return 16.0 * std::pow(64.0, double(hardness) / 255.0);
+}
+// The index byte holds 100 × (index - 1).
+inline double RefractiveIndex(std::uint8_t refraction) {
+    return 1.0 + double(refraction) / 100.0;
+}
+// The index only shows where light passes through: elsewhere an index of 1
+// (air, the byte's zero) would take every highlight away in glTF.
+inline bool RefractionShows(const SceneSurface& surface) {
+    return surface.propertiesGiven && surface.transmit != 0;
+}
+// glTF's roughness: the exponent n as a microfacet width α = √(2 / (n + 2)),
+// roughness = √α; Imagine's roughness byte roughens it further towards 1, and
+// shininess, Imagine's mirror, smooths it towards 0. Without property bytes,
+// 1: matte, as the surface was before.
+inline double GltfRoughness(const SceneSurface& surface) {
+    if (!surface.propertiesGiven) {
+        return 1.0;
+    }
+    double roughness = std::pow(2.0 / (SpecularExponent(surface.hardness) + 2.0), 0.25);
+    roughness += (1.0 - roughness) * double(surface.roughness) / 255.0;
+    return roughness * (1.0 - double(surface.shininess) / 255.0);
+}
+
 // LightWave reads names of at most this many bytes.
 constexpr std::size_t LightWaveNameLimit = 255;
 

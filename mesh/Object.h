@@ -6,7 +6,10 @@
 #include "mesh/Tree.h"
 #include "mesh/Vector.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace quadwise {
 
@@ -41,6 +44,24 @@ constexpr std::uint8_t FaceColour = 1;
 constexpr std::uint8_t FaceReflect = 2;
 constexpr std::uint8_t FaceTransmit = 4;
 
+// Shape numbers of "SHAP" and "SHP2": a sphere's radius is its size's x; an
+// axis is a custom object of points, edges and faces; a ground is an infinite
+// plane. Stencils (1) and surfaces (4) were never drawn by Imagine.
+constexpr std::int32_t ShapeSphere = 0;
+constexpr std::int32_t ShapeAxis = 2;
+constexpr std::int32_t ShapeGround = 5;
+
+// Lamp bits of "SHAP" and "SHP2": bits 0-1 the kind of light (none, like
+// sunlight, falling off with distance), bit 2 shadows, bits 3-4 the shape of
+// the source (spherical, cylindrical, conical).
+constexpr std::uint32_t LampKindBits = 3;
+constexpr std::uint32_t LampSunlike = 1;
+constexpr std::uint32_t LampFalloff = 2;
+constexpr std::uint32_t LampShadows = 4;
+constexpr std::uint32_t LampSourceBits = 24;
+constexpr std::uint32_t LampCylindrical = 8;
+constexpr std::uint32_t LampConical = 16;
+
 class Object : public Tree {
   public:
     Axis axis;
@@ -63,6 +84,33 @@ class Object : public Tree {
     // sharp in shading ("EFLG", "EFL2"); none when the file gives none. The
     // loader reads them only for whole files.
     std::uint8_t* edgeFlags = nullptr;
+
+    // What only whole files convert; the loader reads it for them alone.
+    std::int32_t shape = ShapeAxis; // "SHAP", "SHP2"
+    std::uint32_t lampBits = 0;     // none: not a lamp
+    bool sizeGiven = false;         // "SIZE", in axis.size
+    bool specularGiven = false;     // "SPC1": the specular colour, 0x00RRGGBB
+    std::uint32_t specular = 0;
+    // "PRP1" (or the older "PRP0", which holds roughness alone): hardness of
+    // the highlight, roughness, shininess, and the index of refraction as
+    // 100 × (index - 1), each 0 to 255.
+    bool propertiesGiven = false;
+    std::uint8_t hardness = 0;
+    std::uint8_t roughness = 0;
+    std::uint8_t shininess = 0;
+    std::uint8_t refraction = 0;
+    // A lamp's intensity: "INT1" red, green and blue, or "INTS" one value for all three.
+    bool intensityGiven = false;
+    std::array<float, 3> intensity{};
+    // What no output holds: the file names of procedural textures ("TXT1",
+    // "TXT3", "TXT4") and brush maps ("BRS1" to "BRS5"), in file order (Latin-1),
+    // a Forms object's cross sections ("FORD", "FOR2"), face subgroups ("FGR1"
+    // to "FGR4") and states ("STND").
+    std::vector<std::string> textures;
+    std::vector<std::string> brushes;
+    bool forms = false;
+    std::int32_t faceSubgroups = 0;
+    std::int32_t states = 0;
 
     // An empty object named "Default"; with a parent, appended to its children.
     explicit Object(Tree* parent = nullptr);

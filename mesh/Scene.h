@@ -20,6 +20,59 @@ struct SceneSurface {
     bool smooth = true;
     // Open surfaces and ambiguous objects have no inside: both sides show.
     bool doubleSided = false;
+    // The specular colour ("SPC1"), when the file gives one.
+    bool specularGiven = false;
+    std::uint32_t specular = 0;
+    // The property bytes ("PRP1", "PRP0"), when the file gives them: hardness
+    // of the highlight, roughness, shininess, and 100 × (index of refraction - 1).
+    bool propertiesGiven = false;
+    std::uint8_t hardness = 0;
+    std::uint8_t roughness = 0;
+    std::uint8_t shininess = 0;
+    std::uint8_t refraction = 0;
+};
+
+// A frame of an object: its origin and its three axes as rows, in
+// LightWave's frame. The world's frame has its origin at zero and the
+// axes x, y, z as in LightWave's frame with y negated (the file's own).
+struct SceneFrame {
+    std::array<float, 3> origin{0.0f, 0.0f, 0.0f};
+    std::array<std::array<float, 3>, 3> axes{
+        {{1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+};
+
+enum class LightKind { None, Directional, Point, Spot };
+
+// A lamp as today's formats take lights: parallel rays, or from a point with
+// fall-off; a spot shines along the lamp's own Y axis.
+struct SceneLight {
+    LightKind kind = LightKind::None;
+    std::array<double, 3> colour{1.0, 1.0, 1.0}; // linear, 0 to 1
+    double intensity = 1.0;                      // 1 lights a face square to a sun fully
+    bool shadows = false;
+    bool cylindrical = false; // a cylinder of parallel rays, which no format holds
+};
+
+// What a file holds that an output does not: each part by its kind, named by
+// its object or its file, with the reason where it is a bad value.
+enum class PartKind {
+    Lamp,
+    ProceduralTexture,
+    BrushMap,
+    Forms,
+    Ground,
+    FaceSubgroups,
+    States,
+    OtherShape, // a stencil or a surface, never drawn by Imagine
+    BadValue,   // a sphere or lamp whose values make no object
+    BadAxis,    // an axis that is no frame: the object keeps the world's axes
+};
+
+struct LeftOutPart {
+    PartKind kind = PartKind::Lamp;
+    std::string name;       // of the object, or of the texture's or brush's file (Latin-1)
+    std::string reason;     // why a bad value is bad; otherwise empty
+    std::int64_t count = 1; // subgroups and states come counted
 };
 
 struct ScenePolygon {
@@ -57,11 +110,21 @@ struct SceneObject {
     // Edges the file marks to stay sharp in shading, as pairs of points.
     std::vector<std::array<std::uint32_t, 2>> sharpEdges;
     std::int32_t quads = 0;
+    // The object's own axes, from its position and axis; glTF's nodes carry
+    // them, every other output keeps world coordinates.
+    SceneFrame frame;
+    // A primitive sphere, tessellated: its faces were never stored.
+    bool sphere = false;
+    // A lamp, light of this object's node where the format has lights.
+    SceneLight light;
 };
 
 struct Scene {
     std::vector<SceneObject> objects;
     std::vector<SceneSurface> surfaces; // in order of first use
+    // In file order; lamps are not here but in their objects, since some
+    // formats hold them.
+    std::vector<LeftOutPart> leftOut;
 };
 
 } // namespace quadwise

@@ -8,6 +8,7 @@
 #include "system/Console.h"
 #include "system/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,16 @@ void WriteMaterials(std::FILE* out, const Scene& scene) {
         std::fprintf(out, "\nnewmtl %s\nKd %.6f %.6f %.6f\nd %.6f\n",
                      ObjToken(surface.name).c_str(), ((c >> 16) & 0xFF) / 255.0,
                      ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, 1.0 - transmission);
+        if (surface.specularGiven) {
+            // MTL's exponent runs to 1000.
+            const std::uint32_t s = surface.specular;
+            std::fprintf(out, "Ks %.6f %.6f %.6f\nNs %.6f\n", ((s >> 16) & 0xFF) / 255.0,
+                         ((s >> 8) & 0xFF) / 255.0, (s & 0xFF) / 255.0,
+                         std::min(SpecularExponent(surface.hardness), 1000.0));
+        }
+        if (RefractionShows(surface)) {
+            std::fprintf(out, "Ni %.6f\n", RefractiveIndex(surface.refraction));
+        }
     }
 }
 

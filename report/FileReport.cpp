@@ -1,5 +1,7 @@
 #include "report/FileReport.h"
 
+#include "mesh/LeftOut.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -78,9 +80,9 @@ const char* ClassKey(const Outcome& outcome) {
 }
 
 std::string LeftOut(const Outcome& outcome) {
-    // Only a conversion as Quadwise's counts what it drops.
+    // A conversion as Quadwise's counts what it drops; a whole file names it.
     if (outcome.coloursLeftOut < 0) {
-        return "";
+        return DescribeLeftOut(outcome.leftOutParts);
     }
     std::vector<std::string> parts;
     if (outcome.objects > 1) {

@@ -38,8 +38,10 @@ const char* StatusText(FileStatus status);
 const char* ClassText(const Outcome& outcome);
 // The same as the page's filters key it: "closed", "open", "ambiguous" or "".
 const char* ClassKey(const Outcome& outcome);
-// As Quadwise converts: what the output lacks, e.g. "4 other objects and 2
-// colours not converted"; empty when nothing is left out.
+// What the output lacks: as Quadwise converts, e.g. "4 other objects and 2
+// colours not converted"; of a whole file, each part by kind and name, e.g.
+// "1 ground ('Floor'), 2 lamps ('Sun', 'Fill'; LWOB has no lights)". Empty
+// when nothing is left out. Names are as the file spells them (Latin-1).
 std::string LeftOut(const Outcome& outcome);
 // The console text a reader wants: the stage lines, of the progress lines
 // that overwrite each other on a terminal only the last, and the errors

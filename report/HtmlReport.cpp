@@ -71,7 +71,9 @@ std::vector<std::pair<std::string, std::string>> Attention(const FileReport& fil
     }
     const std::string leftOut = LeftOut(outcome);
     if (!leftOut.empty()) {
-        items.push_back({"warning", leftOut});
+        // Quadwise's own count says "not converted"; a whole file's list needs its word.
+        items.push_back({"warning", (outcome.coloursLeftOut < 0 ? "Left out: " : "") +
+                                        Utf8FromLatin1(leftOut)});
     }
     if (outcome.flippedFaces > 0) {
         items.push_back(
@@ -108,7 +110,7 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
     FilterButton(html, "class:open", "open surfaces", summary.open);
     FilterButton(html, "class:ambiguous", "ambiguous", summary.ambiguous);
     FilterButton(html, "flag:flipped", "with flipped faces before repair", summary.withFlipped);
-    FilterButton(html, "flag:left-out", "with objects or colours left out", summary.withLeftOut);
+    FilterButton(html, "flag:left-out", "with parts left out", summary.withLeftOut);
     html << "<button type=\"button\" data-filter=\"all\">show all</button></p>\n"
             "<p><input type=\"search\" id=\"search\" placeholder=\"Search paths and object "
             "names\" aria-label=\"Search paths and object names\"> <span id=\"shown\"></span></p>\n"

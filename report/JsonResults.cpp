@@ -1,5 +1,7 @@
 #include "report/JsonResults.h"
 
+#include "mesh/LeftOut.h"
+
 #include "system/Text.h"
 #include "system/WholeFile.h"
 
@@ -42,7 +44,18 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
             entry["objectsOut"] = Number(outcome.objectsOut);
             entry["surfacesOut"] = Number(outcome.surfacesOut);
             entry["flippedFaces"] = Number(outcome.flippedFaces);
-            entry["leftOut"] = leftOut.empty() ? nlohmann::json(nullptr) : nlohmann::json(leftOut);
+            entry["leftOut"] =
+                leftOut.empty() ? nlohmann::json(nullptr) : nlohmann::json(Utf8FromLatin1(leftOut));
+            entry["leftOutParts"] = nlohmann::json::array();
+            for (const LeftOutPart& part : outcome.leftOutParts) {
+                nlohmann::json item = {{"kind", PartKey(part.kind)},
+                                       {"name", Utf8FromLatin1(part.name)},
+                                       {"count", part.count}};
+                if (!part.reason.empty()) {
+                    item["reason"] = Utf8FromLatin1(part.reason);
+                }
+                entry["leftOutParts"].push_back(item);
+            }
             entry["messages"] = Utf8FromSystemText(Messages(file));
             // The converter's console text exactly as Quadwise prints it.
             entry["standardOutput"] = Utf8FromSystemText(file.standardOutput);

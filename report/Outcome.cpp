@@ -3,7 +3,10 @@
 // may hold any byte, so no text format that must be UTF-8 can carry them.
 #include "report/Outcome.h"
 
+#include "mesh/LeftOut.h"
+
 #include <cstring>
+#include <utility>
 
 namespace quadwise {
 
@@ -11,7 +14,7 @@ namespace {
 
 // The first bytes of every encoded outcome: a reply of another shape, or of
 // an older program, is refused rather than misread.
-constexpr char Magic[8] = {'Q', 'W', 'O', 'U', 'T', 'C', '0', '1'};
+constexpr char Magic[8] = {'Q', 'W', 'O', 'U', 'T', 'C', '0', '2'};
 
 class Writer {
   public:
@@ -166,6 +169,13 @@ std::string EncodeOutcome(const Outcome& outcome) {
     out.Integer(outcome.faceNotes);
     out.Text(outcome.firstFaceNote);
     out.Texts(outcome.warnings);
+    out.Integer(std::int64_t(outcome.leftOutParts.size()));
+    for (const LeftOutPart& part : outcome.leftOutParts) {
+        out.Integer(std::int64_t(part.kind));
+        out.Text(part.name);
+        out.Text(part.reason);
+        out.Integer(part.count);
+    }
     out.Integer(outcome.beforeDrawn);
     out.Integer(outcome.afterDrawn);
     out.Integer(outcome.viewWritten);
@@ -188,6 +198,23 @@ bool DecodeOutcome(const std::string& bytes, Outcome& outcome) {
     read.faceNotes = in.Integer();
     read.firstFaceNote = in.Text();
     read.warnings = in.Texts();
+    const std::int64_t parts = in.Integer();
+    // Every part takes at least 32 bytes.
+    if (parts < 0 || std::uint64_t(parts) > bytes.size() / 32) {
+        return false;
+    }
+    for (std::int64_t i = 0; in.ok && i < parts; ++i) {
+        LeftOutPart part;
+        const std::int64_t kind = in.Integer();
+        part.name = in.Text();
+        part.reason = in.Text();
+        part.count = in.Integer();
+        if (kind < 0 || kind > std::int64_t(LastPartKind)) {
+            return false;
+        }
+        part.kind = PartKind(kind);
+        read.leftOutParts.push_back(std::move(part));
+    }
     read.beforeDrawn = in.Integer() != 0;
     read.afterDrawn = in.Integer() != 0;
     read.viewWritten = in.Integer() != 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mesh/PolyFace.h"
+#include "mesh/Scene.h"
 #include "system/Failure.h"
 
 #include <cstdint>
@@ -48,6 +49,9 @@ struct Outcome {
     std::string firstFaceNote;
     // Warnings as the converter printed them, e.g. of objects Quadwise leaves out.
     std::vector<std::string> warnings;
+    // What the whole file holds that the output does not, lamps included
+    // where the format has no lights.
+    std::vector<LeftOutPart> leftOutParts;
     bool beforeDrawn = false;
     bool afterDrawn = false;
     bool viewWritten = false;

@@ -22,7 +22,7 @@ struct BatchSummary {
     std::int64_t ambiguousPairs = 0;
     std::int64_t objectsOut = 0;
     std::int64_t surfacesOut = 0;
-    std::size_t withLeftOut = 0; // files converted with objects or colours left out
+    std::size_t withLeftOut = 0; // files converted with parts of the file left out
     std::size_t withFlipped = 0; // files converted with faces turned round
     double seconds = 0;
     std::vector<std::string> warnings; // from walking the inputs

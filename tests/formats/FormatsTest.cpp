@@ -226,7 +226,8 @@ TEST(Formats, GlbHoldsEveryObjectAsTheFileNestsAndColoursIt) {
                 }
                 EXPECT_EQ(factor[3], 1.0);
                 EXPECT_EQ(material.pbrMetallicRoughness.metallicFactor, 0.0);
-                EXPECT_EQ(material.pbrMetallicRoughness.roughnessFactor, 1.0);
+                EXPECT_NEAR(material.pbrMetallicRoughness.roughnessFactor, surface->roughness,
+                            1e-12);
                 EXPECT_EQ(material.doubleSided, (surface->flag & DoubleSided) != 0);
                 EXPECT_EQ(material.extensions.count("KHR_materials_transmission") != 0,
                           surface->transmit != 0);

@@ -154,7 +154,8 @@ std::vector<Case> Cases() {
         {"phong off and on",
          {{flat, {}}, {phong, {}}},
          {{"Flat", -1, true}, {"Phong", -1, true}},
-         {{"Flat", {255, 255, 255}, 0, 0, 0}, {"Phong", {255, 255, 255}, cubeSmooth, 0, 0}},
+         {{"Flat", {255, 255, 255}, 0, 0, 0, PropertiesOfZero},
+          {"Phong", {255, 255, 255}, cubeSmooth, 0, 0, PropertiesOfZero}},
          12},
     };
 }

@@ -32,7 +32,12 @@ struct ExpectedSurface {
     std::array<int, 3> colour;
     int flag; // LWOB's FLAG: smoothing 4, double-sided 256
     int reflect, transmit;
+    // glTF's roughness: 1 without property bytes; with them and hardness,
+    // roughness and shininess all 0, the exponent 16 gives (2 / 18)^(1/4) = 1/√3.
+    double roughness = 1.0;
 };
+
+constexpr double PropertiesOfZero = 0.57735026918962576;
 
 struct Case {
     const char* title;

@@ -1,0 +1,171 @@
+#include "convert/Primitives.h"
+
+#include "mesh/Export.h"
+#include "mesh/Sphere.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace quadwise {
+
+namespace {
+
+// Single-precision rows that left Orthonormalize of unit length and square to
+// each other; a row of zero length stays zero there.
+bool IsFrame(const Matrix& dir) {
+    const Vector* rows[3] = {&dir.x, &dir.y, &dir.z};
+    constexpr double Slack = 1e-3;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(double(Length(*rows[i])) - 1.0) > Slack) {
+            return false;
+        }
+        for (int j = i + 1; j < 3; ++j) {
+            if (std::fabs(double(Dot(*rows[i], *rows[j]))) > Slack) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::array<float, 3> LightWaveOf(const Vector& v) {
+    return LightWaveFromLoaded(v.x, v.y, v.z);
+}
+
+// FRACT coordinates run from -32768 to just under 32768.
+constexpr double CoordinateLimit = 32768.0;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+} // namespace
+
+bool FrameOf(const Object& object, SceneFrame& frame) {
+    frame.origin = LightWaveOf(object.axis.org);
+    if (!IsFrame(object.axis.dir)) {
+        return false;
+    }
+    frame.axes = {LightWaveOf(object.axis.dir.x), LightWaveOf(object.axis.dir.y),
+                  LightWaveOf(object.axis.dir.z)};
+    return true;
+}
+
+std::string SphereProblem(const Object& object) {
+    const double radius = double(object.axis.size.x);
+    if (radius <= 0.0) {
+        return "radius " + Number(radius);
+    }
+    const Vector& c = object.axis.org;
+    double farthest = 0.0;
+    for (double coordinate : {double(c.x), double(c.y), double(c.z)}) {
+        farthest = std::max(farthest, std::fabs(coordinate));
+        if (std::fabs(coordinate) + radius > CoordinateLimit) {
+            return "radius " + Number(radius) + " reaches beyond the coordinate range";
+        }
+    }
+    // Neighbouring points of the mesh stand about a fiftieth of the radius
+    // apart near the poles; far from the origin, single precision must still
+    // tell them apart.
+    if (radius * 4096.0 < farthest) {
+        return "radius " + Number(radius) + " too small to draw " + Number(farthest) +
+               " from the origin";
+    }
+    return "";
+}
+
+bool MakeSphere(Object& object, bool frameGiven) {
+    const Matrix world{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    // An Imagine sphere is smooth whatever its phong byte says.
+    object.smooth = true;
+    return TessellateSphere(object, object.axis.org, frameGiven ? object.axis.dir : world,
+                            double(object.axis.size.x));
+}
+
+bool IsLamp(const Object& object) {
+    return (object.lampBits & LampKindBits) != 0;
+}
+
+std::string LampProblem(const Object& object, bool frameGiven) {
+    const std::uint32_t kind = object.lampBits & LampKindBits;
+    if (kind != LampSunlike && kind != LampFalloff) {
+        return "kind " + std::to_string(kind) + " is reserved";
+    }
+    if (object.intensityGiven) {
+        for (float channel : object.intensity) {
+            if (!std::isfinite(channel) || channel < 0.0f) {
+                return "intensity " + Number(double(channel));
+            }
+        }
+    }
+    const bool directed = kind == LampSunlike || (object.lampBits & LampSourceBits) == LampConical;
+    if (directed && !frameGiven) {
+        return "axes give no direction";
+    }
+    return "";
+}
+
+SceneLight LightOf(const Object& object) {
+    SceneLight light;
+    const std::uint32_t source = object.lampBits & LampSourceBits;
+    if (source == LampConical) {
+        light.kind = LightKind::Spot;
+    } else {
+        light.kind = (object.lampBits & LampKindBits) == LampSunlike ? LightKind::Directional
+                                                                     : LightKind::Point;
+    }
+    light.cylindrical = source == LampCylindrical;
+    light.shadows = (object.lampBits & LampShadows) != 0;
+    // An intensity of 255 lights a face square to a sun fully: glTF's 1.
+    constexpr double FullIntensity = 255.0;
+    if (object.intensityGiven && object.intensity[0] == object.intensity[1] &&
+        object.intensity[1] == object.intensity[2]) {
+        // One value for all three channels ("INTS", or "INT1" in grey): the
+        // colour is the object's.
+        light.intensity = double(object.intensity[0]) / FullIntensity;
+    } else if (object.intensityGiven) {
+        // Red, green and blue intensities are the light's colour and strength.
+        const double strongest =
+            double(std::max({object.intensity[0], object.intensity[1], object.intensity[2]}));
+        light.intensity = strongest / FullIntensity;
+        for (int i = 0; i < 3; ++i) {
+            light.colour[std::size_t(i)] = double(object.intensity[std::size_t(i)]) / strongest;
+        }
+        return light;
+    }
+    light.colour = {LinearFromSrgb((object.colour >> 16) & 0xFF),
+                    LinearFromSrgb((object.colour >> 8) & 0xFF),
+                    LinearFromSrgb(object.colour & 0xFF)};
+    return light;
+}
+
+void AddLeftOut(const Object& object, std::vector<LeftOutPart>& parts) {
+    for (const std::string& texture : object.textures) {
+        parts.push_back({PartKind::ProceduralTexture, texture, "", 1});
+    }
+    for (const std::string& brush : object.brushes) {
+        parts.push_back({PartKind::BrushMap, brush, "", 1});
+    }
+    if (object.faceSubgroups > 0) {
+        parts.push_back({PartKind::FaceSubgroups, object.name, "", object.faceSubgroups});
+    }
+    if (object.states > 0) {
+        parts.push_back({PartKind::States, object.name, "", object.states});
+    }
+    if (object.faces.count > 0 || IsLamp(object)) {
+        return;
+    }
+    if (object.forms) {
+        parts.push_back({PartKind::Forms, object.name, "", 1});
+    } else if (object.shape == ShapeGround) {
+        parts.push_back({PartKind::Ground, object.name, "", 1});
+    } else if (object.shape != ShapeSphere && object.shape != ShapeAxis) {
+        parts.push_back(
+            {PartKind::OtherShape, object.name, "shape " + std::to_string(object.shape), 1});
+    }
+}
+
+} // namespace quadwise

@@ -1,0 +1,37 @@
+// What a description becomes beyond its stored faces: its own frame, a
+// primitive sphere, a lamp, and the parts no output holds.
+#pragma once
+
+#include "mesh/Object.h"
+#include "mesh/Scene.h"
+
+#include <string>
+#include <vector>
+
+namespace quadwise {
+
+// The object's frame from its position ("POSI") and axis ("AXIS"); false,
+// with the world's axes and the position kept, when the axis makes no frame
+// (a row of zero length, or two rows along one line).
+bool FrameOf(const Object& object, SceneFrame& frame);
+
+// Why the description's sphere makes no mesh ("radius 0", ...); empty when it
+// makes one. Its radius is the x of its size.
+std::string SphereProblem(const Object& object);
+// Replaces the description's faces by its sphere; false when memory runs out.
+bool MakeSphere(Object& object, bool frameGiven);
+
+// Whether the description is a lamp, and why its lamp makes no light (empty
+// when it makes one).
+bool IsLamp(const Object& object);
+std::string LampProblem(const Object& object, bool frameGiven);
+// The lamp as a light: its kind from the lamp bits, its colour and intensity
+// from "INT1", or from "COLR" and "INTS".
+SceneLight LightOf(const Object& object);
+
+// Appends what the description holds that no output takes: procedural
+// textures, brush maps, face subgroups and states, and, for a description
+// without faces, a Forms object, a ground or a shape Imagine never drew.
+void AddLeftOut(const Object& object, std::vector<LeftOutPart>& parts);
+
+} // namespace quadwise
