@@ -56,11 +56,11 @@ struct SceneLight {
 // What a file holds that an output does not: each part by its kind, named by
 // its object or its file, with the reason where it is a bad value.
 enum class PartKind {
-    Lamp,
     ProceduralTexture,
     BrushMap,
     Forms,
     Ground,
+    Lamp,
     FaceSubgroups,
     States,
     OtherShape, // a stencil or a surface, never drawn by Imagine
@@ -69,7 +69,7 @@ enum class PartKind {
 };
 
 struct LeftOutPart {
-    PartKind kind = PartKind::Lamp;
+    PartKind kind = PartKind::ProceduralTexture;
     std::string name;       // of the object, or of the texture's or brush's file (Latin-1)
     std::string reason;     // why a bad value is bad; otherwise empty
     std::int64_t count = 1; // subgroups and states come counted

@@ -8,6 +8,7 @@
 #include "app/Convert.h"
 #include "imagine/ImagineLoader.h"
 #include "lightwave/SceneWriter.h"
+#include "mesh/LeftOut.h"
 #include "support/LwobReader.h"
 #include "support/TempFile.h"
 #include "support/WholeFileFixtures.h"
@@ -16,9 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +38,8 @@ struct SurfRecord {
     std::array<int, 3> colour{-1, -1, -1};
     int flag = -1, diffuse = -1, reflect = -1, transmit = -1;
     float smoothingAngle = 0; // 0: no SMAN
+    int specular = -1, glossiness = -1;
+    float refraction = 0; // 0: no RIND
 };
 
 std::uint32_t U32(const std::uint8_t* p) {
@@ -91,6 +96,13 @@ LwobChunks ReadChunks(const Bytes& file) {
                 } else if (sub == "SMAN") {
                     const std::uint32_t bits = U32(data);
                     std::memcpy(&surf.smoothingAngle, &bits, 4);
+                } else if (sub == "SPEC") {
+                    surf.specular = int(U16(data));
+                } else if (sub == "GLOS") {
+                    surf.glossiness = int(U16(data));
+                } else if (sub == "RIND") {
+                    const std::uint32_t bits = U32(data);
+                    std::memcpy(&surf.refraction, &bits, 4);
                 }
                 p += 6 + ((length + 1) & ~std::size_t(1));
             }
@@ -402,3 +414,282 @@ TEST(ConvertFile, DeeplyNestedDescriptionsConvertWithoutRecursion) {
 }
 
 } // namespace
+
+namespace {
+
+// A value as a FRACT holds it: to the nearest 1/65536.
+double AsFract(double value) {
+    return std::round(value * 65536.0) / 65536.0;
+}
+
+// The file's a, b, c as LightWave holds them (a, c, b), as FRACTs.
+std::array<double, 3> InLightWave(const std::array<double, 3>& file) {
+    return {AsFract(file[0]), AsFract(file[2]), AsFract(file[1])};
+}
+
+double DistanceTo(const std::array<float, 3>& point, const std::array<double, 3>& centre) {
+    double squared = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        squared += (double(point[k]) - centre[k]) * (double(point[k]) - centre[k]);
+    }
+    return std::sqrt(squared);
+}
+
+const LeftOutPart* FindPart(const Scene& scene, PartKind kind, const std::string& name) {
+    for (const LeftOutPart& part : scene.leftOut) {
+        if (part.kind == kind && part.name == name) {
+            return &part;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ConvertFile, SpheresBecomeClosedSmoothOutwardMeshesOfTheirRadius) {
+    // A molecule: three spheres under a group, one of them turned by its axis.
+    struct Atom {
+        const char* name;
+        std::array<double, 3> centre;
+        double radius;
+    };
+    const Atom atoms[] = {{"Oxygen", {0, 0, 0}, 1.0},
+                          {"Hydrogen 1", {1.2, 0.5, 0.3}, 0.6},
+                          {"Hydrogen 2", {-1.1, 0.7, -0.2}, 0.6}};
+    TdddNode molecule{GroupNode("Molecule"), {}};
+    for (const Atom& atom : atoms) {
+        TdddObject sphere = PrimitiveSphere(atom.name, atom.centre, atom.radius);
+        sphere.colour = 0xFF2010;
+        molecule.children.push_back({sphere, {}});
+    }
+    const double s = std::sqrt(0.5);
+    molecule.children[1].object.axes = {{{s, s, 0}, {-s, s, 0}, {0, 0, 1}}};
+
+    TempDirectory scratch;
+    const Converted converted = ConvertBytes(scratch, MakeTdddFile({molecule}));
+    ASSERT_EQ(converted.conversion.failure, ConvertFailure::None) << converted.conversion.error;
+    const Scene& scene = converted.conversion.scene;
+    ASSERT_EQ(scene.objects.size(), 4u);
+    EXPECT_TRUE(scene.leftOut.empty()) << DescribeLeftOut(scene.leftOut);
+    const Written written = WriteAndRead(scratch, scene);
+    std::size_t firstPoint = 0, firstPolygon = 0;
+    for (std::size_t i = 1; i < scene.objects.size(); ++i) {
+        const SceneObject& object = scene.objects[i];
+        const Atom& atom = atoms[i - 1];
+        SCOPED_TRACE(atom.name);
+        ASSERT_TRUE(object.converted);
+        EXPECT_TRUE(object.sphere);
+        EXPECT_EQ(object.meshClass, ClosedVolume);
+        EXPECT_EQ(object.flippedFaces, 0);
+        EXPECT_GT(object.quads, 0);
+        // Every written point on the true sphere, to single precision.
+        const auto centre = InLightWave(atom.centre);
+        for (std::size_t k = 0; k < object.points.size(); ++k) {
+            EXPECT_NEAR(DistanceTo(written.lwob.points[firstPoint + k], centre),
+                        AsFract(atom.radius), 1e-6 * (atom.radius + 2.0));
+        }
+        // Outward, and nearly the sphere's volume: the mesh lies inside it.
+        std::vector<std::size_t> polygons(object.polygons.size());
+        std::iota(polygons.begin(), polygons.end(), firstPolygon);
+        double volume = 0;
+        {
+            // Volumes about the centre, where the sphere's own is 4/3 π r³.
+            LwobObject moved = written.lwob;
+            for (auto& point : moved.points) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    point[k] = float(double(point[k]) - centre[k]);
+                }
+            }
+            volume = SignedVolume(moved, polygons) / 6.0;
+        }
+        const double sphereVolume = 4.0 / 3.0 * 3.14159265358979 * std::pow(atom.radius, 3);
+        EXPECT_GT(volume, 0.98 * sphereVolume);
+        EXPECT_LT(volume, sphereVolume);
+        const SurfRecord& surf =
+            written.chunks.surfs.at(scene.surfaces[object.polygons[0].surface].name);
+        EXPECT_EQ(surf.colour, (std::array<int, 3>{255, 32, 16}));
+        EXPECT_EQ(surf.flag, Smooth);
+        firstPoint += object.points.size();
+        firstPolygon += object.polygons.size();
+    }
+}
+
+TEST(ConvertFile, BadValuesLeaveTheirObjectOutWithAReasonAndTheRestConverts) {
+    TdddObject zeroAxis = Lamp("Sun", 1, {0, 0, 10}, 255);
+    zeroAxis.axes = {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
+    TdddObject reserved = Lamp("Odd lamp", 3, {0, 0, 10}, 255);
+    TdddObject dark = Lamp("Dark", 2, {0, 0, 10}, -5);
+    struct BadCase {
+        const char* title;
+        TdddObject object;
+        std::string reason;
+    };
+    const BadCase cases[] = {
+        {"radius 0", PrimitiveSphere("Ball", {0, 0, 0}, 0), "sphere radius 0"},
+        {"negative radius", PrimitiveSphere("Ball", {0, 0, 0}, -2), "sphere radius -2"},
+        {"beyond the coordinates", PrimitiveSphere("Ball", {32000, 0, 0}, 1000),
+         "sphere radius 1000 reaches beyond the coordinate range"},
+        {"too small to draw", PrimitiveSphere("Ball", {20000, 0, 0}, 0.25),
+         "sphere radius 0.25 too small to draw 20000 from the origin"},
+        {"reserved lamp kind", reserved, "lamp kind 3 is reserved"},
+        {"negative intensity", dark, "lamp intensity -5"},
+        {"sun without direction", zeroAxis, "lamp axes give no direction"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDirectory scratch;
+        const Converted converted =
+            ConvertBytes(scratch, MakeTdddFile({{Named(Cube(1.0), "Box"), {}}, {c.object, {}}}));
+        ASSERT_EQ(converted.conversion.failure, ConvertFailure::None) << converted.conversion.error;
+        const Scene& scene = converted.conversion.scene;
+        ASSERT_EQ(scene.leftOut.size(), 1u) << DescribeLeftOut(scene.leftOut);
+        EXPECT_EQ(scene.leftOut[0].kind, PartKind::BadValue);
+        EXPECT_EQ(scene.leftOut[0].name, c.object.name);
+        EXPECT_EQ(scene.leftOut[0].reason, c.reason);
+        EXPECT_TRUE(scene.objects[0].converted);
+        EXPECT_FALSE(scene.objects[1].converted);
+        EXPECT_EQ(scene.objects[1].light.kind, LightKind::None);
+        for (const SceneObject& object : scene.objects) {
+            for (const auto& point : object.points) {
+                EXPECT_TRUE(std::isfinite(point[0]) && std::isfinite(point[1]) &&
+                            std::isfinite(point[2]));
+            }
+        }
+    }
+
+    // An axis that makes no frame costs a mesh only its frame.
+    TdddObject flat = Named(Cube(1.0), "Flat");
+    flat.position = std::array<double, 3>{5, 0, 0};
+    flat.axes = {{{1, 0, 0}, {0, 1, 0}, {1, 0, 0}}};
+    TempDirectory scratch;
+    const Converted converted = ConvertBytes(scratch, MakeTddd(flat));
+    ASSERT_EQ(converted.conversion.failure, ConvertFailure::None);
+    const SceneObject& object = converted.conversion.scene.objects[0];
+    EXPECT_TRUE(object.converted);
+    EXPECT_EQ(object.frame.axes, SceneFrame{}.axes);
+    EXPECT_EQ(object.frame.origin, (std::array<float, 3>{5, 0, 0}));
+    EXPECT_NE(FindPart(converted.conversion.scene, PartKind::BadAxis, "Flat"), nullptr);
+}
+
+TEST(ConvertFile, WhatNoOutputHoldsIsListedByKindAndName) {
+    TdddObject car = Named(Cube(1.0), "Car");
+    car.textures = {"marble.itx", "wood.itx"};
+    car.brushes = {"Work:Brushes/Wood.iff"};
+    car.extraChunks = {{"FGR2", {0, 0}}, {"FGR2", {0, 0}}, {"STND", {0, 0}}};
+    TdddObject head = GroupNode("Head");
+    head.forms = true;
+    TdddObject floor = GroupNode("Floor");
+    floor.shape = std::array<int, 2>{5, 0};
+    TdddObject stencil = GroupNode("Stencil");
+    stencil.shape = std::array<int, 2>{1, 0};
+    TempDirectory scratch;
+    const Converted converted =
+        ConvertBytes(scratch, MakeTdddFile({{car, {{head, {}}}},
+                                            {floor, {}},
+                                            {Lamp("Sun", 1, {0, 0, 100}, 255), {}},
+                                            {Lamp("Front", 2 | 16, {0, 3, 1}, 100), {}},
+                                            {stencil, {}}}));
+    ASSERT_EQ(converted.conversion.failure, ConvertFailure::None) << converted.conversion.error;
+    Scene scene = converted.conversion.scene;
+    EXPECT_EQ(DescribeLeftOut(scene.leftOut),
+              "2 procedural textures (marble.itx, wood.itx), 1 brush map (Work:Brushes/Wood.iff), "
+              "1 Forms object ('Head'), 1 ground ('Floor'), 2 face subgroups ('Car'), 1 state "
+              "('Car'), 1 object of a shape Imagine never drew ('Stencil'; shape 1)");
+    // Lamps are lights of their objects; a format without lights lists them.
+    EXPECT_EQ(scene.objects[3].light.kind, LightKind::Directional);
+    EXPECT_EQ(scene.objects[4].light.kind, LightKind::Spot);
+    std::vector<LeftOutPart> lamps;
+    for (const SceneObject& object : scene.objects) {
+        if (object.light.kind != LightKind::None) {
+            lamps.push_back({PartKind::Lamp, object.name, "LWOB has no lights", 1});
+        }
+    }
+    EXPECT_EQ(DescribeLeftOut(lamps), "2 lamps ('Sun', 'Front'; LWOB has no lights)");
+
+    // Past eight names, how many more.
+    std::vector<LeftOutPart> many(11, LeftOutPart{PartKind::Ground, "G", "", 1});
+    EXPECT_EQ(DescribeLeftOut(many),
+              "11 grounds ('G', 'G', 'G', 'G', 'G', 'G', 'G', 'G' and 3 more)");
+}
+
+TEST(ConvertFile, AFileWithNothingToMeshSaysWhatItHolds) {
+    TdddObject floor = GroupNode("Floor");
+    floor.shape = std::array<int, 2>{5, 0};
+    TempDirectory scratch;
+    const Converted converted =
+        ConvertBytes(scratch, MakeTdddFile({{floor, {}}, {Lamp("Sun", 1, {0, 0, 100}, 255), {}}}));
+    EXPECT_EQ(converted.conversion.failure, ConvertFailure::Empty);
+    EXPECT_EQ(converted.conversion.error,
+              "No object in this file has faces or makes a mesh; it holds 1 ground ('Floor'), 1 "
+              "lamp ('Sun')");
+    // A file of empty axes alone keeps the words it had.
+    const Converted axes = ConvertBytes(scratch, MakeTdddFile({{GroupNode("Axis"), {}}}));
+    EXPECT_EQ(axes.conversion.error, "No object in this file has faces");
+}
+
+TEST(ConvertFile, TextureAndBrushFileNamesAreReadFromEveryVersionOfTheirChunks) {
+    TdddObject box = Named(Cube(1.0), "Box");
+    const char* versions[] = {"TXT1", "TXT3", "TXT4", "BRS1", "BRS2", "BRS3", "BRS4", "BRS5"};
+    std::vector<std::string> expected;
+    for (const char* id : versions) {
+        // Odd and even lengths: the chunk's pad byte is no part of the name.
+        const std::string name = std::string(id) + (expected.size() % 2 == 0 ? ".odd" : ".even");
+        IffBuilder chunk;
+        NamedFileChunk(chunk, id, name);
+        box.extraChunks.push_back(
+            {id, Bytes(chunk.bytes.begin() + 8,
+                       chunk.bytes.begin() + 8 + U32(chunk.bytes.data() + 4))});
+        expected.push_back(name);
+    }
+    // A length byte that runs past its chunk: the name ends with the chunk.
+    IffBuilder cut;
+    NamedFileChunk(cut, "BRS4", "Cut.iff");
+    Bytes body(cut.bytes.begin() + 8, cut.bytes.end() - 4);
+    box.extraChunks.push_back({"BRS4", body});
+    expected.push_back("Cut");
+    TempDirectory scratch;
+    const Converted converted = ConvertBytes(scratch, MakeTddd(box));
+    ASSERT_EQ(converted.conversion.failure, ConvertFailure::None);
+    std::vector<std::string> names;
+    for (const LeftOutPart& part : converted.conversion.scene.leftOut) {
+        names.push_back(part.name);
+    }
+    std::vector<std::string> textures(expected.begin(), expected.begin() + 3);
+    std::vector<std::string> brushes(expected.begin() + 3, expected.end());
+    textures.insert(textures.end(), brushes.begin(), brushes.end());
+    EXPECT_EQ(names, textures);
+}
+
+TEST(ConvertFile, SpecularGlossAndRefractionReachTheLwobSurface) {
+    struct SurfaceCase {
+        const char* title;
+        std::int64_t specular;
+        int hardness, index, transmit;
+        int spec, glos;
+        float rind;
+    };
+    // SPEC is the specular colour's average of 256; GLOS 16 × 64^(hardness /
+    // 255); RIND 1 + index / 100, written only where light passes.
+    const SurfaceCase cases[] = {
+        {"white, hardest, glass", 0xFFFFFF, 255, 50, 0x808080, 256, 1024, 1.5f},
+        {"grey, softest, opaque", 0x808080, 0, 50, -1, 129, 16, 0.0f},
+        {"half hard", 0x000000, 85, 0, -1, 0, 64, 0.0f},
+        {"no specular colour", -1, 255, 33, 0x202020, -1, -1, 1.33f},
+    };
+    for (const SurfaceCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        TdddObject box = Named(Cube(1.0), "Box");
+        box.specular = c.specular;
+        box.properties = std::array<std::uint8_t, 8>{
+            0, std::uint8_t(c.hardness), 0, 0, std::uint8_t(c.index), 0, 1, 0};
+        box.transmit = c.transmit;
+        TempDirectory scratch;
+        const Converted converted = ConvertBytes(scratch, MakeTddd(box));
+        ASSERT_EQ(converted.conversion.failure, ConvertFailure::None);
+        const SurfRecord surf =
+            WriteAndRead(scratch, converted.conversion.scene).chunks.surfs.at("Box");
+        EXPECT_EQ(surf.specular, c.spec);
+        EXPECT_EQ(surf.glossiness, c.glos);
+        EXPECT_EQ(surf.refraction, c.rind);
+    }
+}

@@ -51,10 +51,16 @@ int main(int argc, char** argv) {
         {"sheet.iob", Sheet()},
         {"twoparts.iob", TwoParts()},
     };
-    const std::string car = directory + "/car.iob";
-    if (!WriteBytesToFile(car, MakeTdddFile({ColouredCar()}))) {
-        std::fprintf(stderr, "Cannot write %s\n", car.c_str());
-        return 1;
+    const std::pair<const char*, TdddNode> files[] = {
+        {"car.iob", ColouredCar()},
+        {"molecule.iob", Molecule()},
+    };
+    for (const auto& [file, node] : files) {
+        const std::string path = directory + "/" + file;
+        if (!WriteBytesToFile(path, MakeTdddFile({node}))) {
+            std::fprintf(stderr, "Cannot write %s\n", path.c_str());
+            return 1;
+        }
     }
     for (const auto& [file, object] : samples) {
         std::string path = directory + "/" + file;

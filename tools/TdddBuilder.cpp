@@ -214,8 +214,76 @@ void WriteDescription(IffBuilder& out, TdddObject object) {
                       {0, std::uint8_t(word >> 16), std::uint8_t(word >> 8), std::uint8_t(word)});
         }
     }
-    if (object.phong >= 0) {
+    if (object.properties) {
+        const auto& p = *object.properties;
+        out.Chunk("PRP1", std::vector<std::uint8_t>(p.begin(), p.end()));
+    } else if (object.phong >= 0) {
         out.Chunk("PRP1", {0, 0, 0, 0, 0, 0, std::uint8_t(object.phong), 0});
+    }
+    if (object.specular >= 0) {
+        const auto word = std::uint32_t(object.specular);
+        out.Chunk("SPC1",
+                  {0, std::uint8_t(word >> 16), std::uint8_t(word >> 8), std::uint8_t(word)});
+    }
+    if (object.shape) {
+        std::size_t shape = out.Begin("SHAP");
+        out.U16(std::uint32_t((*object.shape)[0]) & 0xFFFF);
+        out.U16(std::uint32_t((*object.shape)[1]) & 0xFFFF);
+        out.End(shape);
+    }
+    auto vectorChunk = [&out](const char* id, const std::array<double, 3>& v) {
+        std::size_t chunk = out.Begin(id);
+        for (double value : v) {
+            out.Fract(value);
+        }
+        out.End(chunk);
+    };
+    if (object.position) {
+        vectorChunk("POSI", *object.position);
+    }
+    if (object.axes) {
+        std::size_t axis = out.Begin("AXIS");
+        for (const auto& row : *object.axes) {
+            for (double value : row) {
+                out.Fract(value);
+            }
+        }
+        out.End(axis);
+    }
+    if (object.size) {
+        vectorChunk("SIZE", *object.size);
+    }
+    if (object.intensity) {
+        std::size_t ints = out.Begin("INTS");
+        out.Fract(*object.intensity);
+        out.End(ints);
+    }
+    if (object.intensities) {
+        vectorChunk("INT1", *object.intensities);
+    }
+    for (const std::string& texture : object.textures) {
+        NamedFileChunk(out, "TXT4", texture);
+    }
+    for (const std::string& brush : object.brushes) {
+        NamedFileChunk(out, "BRS4", brush);
+    }
+    if (object.forms) {
+        // NumC, NumF, flags, pad, a unit MATRIX, a zero shift, and the
+        // NumC + 4 × NumF cross-section points, here 4 + 4 × 1.
+        std::size_t forms = out.Begin("FOR2");
+        out.U16(4);
+        out.U16(1);
+        out.U16(0);
+        out.U16(0);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                out.Fract(row == column ? 1.0 : 0.0);
+            }
+        }
+        for (int k = 0; k < 3 + 3 * 8; ++k) {
+            out.Fract(double(k % 3));
+        }
+        out.End(forms);
     }
     const ChunkWidths& widths = object.widths;
     PointsChunk(out, object.points, widths.points);
@@ -236,6 +304,46 @@ void WriteDescription(IffBuilder& out, TdddObject object) {
     ColourListChunk(out, ChunkId("RLST", "RLS2", widths.colours), object.reflects, widths.colours);
     ColourListChunk(out, ChunkId("TLST", "TLS2", widths.colours), object.transmits, widths.colours);
     out.End(desc);
+}
+
+void NamedFileChunk(IffBuilder& out, const char* id, const std::string& fileName) {
+    // The fields before the name's length byte, as each version lays them out.
+    const std::string tag(id);
+    const std::size_t before = tag == "TXT1"   ? 142
+                               : tag == "TXT3" ? 160
+                               : tag == "TXT4" ? 178
+                               : tag == "BRS1" ? 64
+                               : tag == "BRS2" ? 68
+                               : tag == "BRS3" ? 86
+                               : tag == "BRS4" ? 104
+                                               : 134;
+    std::size_t chunk = out.Begin(id);
+    for (std::size_t k = 0; k < before; ++k) {
+        out.U8(0);
+    }
+    out.U8(std::uint32_t(fileName.size()));
+    out.Text(fileName, false);
+    out.End(chunk);
+}
+
+TdddObject PrimitiveSphere(const std::string& name, std::array<double, 3> centre, double radius) {
+    TdddObject sphere;
+    sphere.name = name;
+    sphere.shape = std::array<int, 2>{0, 0};
+    sphere.position = centre;
+    sphere.size = std::array<double, 3>{radius, radius, radius};
+    return sphere;
+}
+
+TdddObject Lamp(const std::string& name, int lampBits, std::array<double, 3> position,
+                double intensity) {
+    TdddObject lamp;
+    lamp.name = name;
+    lamp.shape = std::array<int, 2>{0, lampBits};
+    lamp.position = position;
+    lamp.size = std::array<double, 3>{1.0, 1.0, 1.0};
+    lamp.intensity = intensity;
+    return lamp;
 }
 
 std::vector<std::uint8_t> MakeTddd(const TdddObject& object) {
@@ -450,14 +558,52 @@ TdddNode ColouredCar() {
         }
         cabin.colours.push_back(roof ? 0xC8102E : 0x8CC8F0);
     }
+    // Each object's axis where Imagine puts it: the car's on the ground under
+    // its middle, the body's and cabin's at their centres, each wheel's at its
+    // hub, the wheels of the far side turned to face outward.
+    car.position = std::array<double, 3>{2.0, 1.0, 0.0};
+    body.position = std::array<double, 3>{2.0, 1.0, 0.8};
+    cabin.position = std::array<double, 3>{2.0, 1.0, 1.6};
     TdddNode node{car, {{body, {}}, {cabin, {}}}};
     for (double a : {0.9, 3.1}) {
         for (const auto& [b0, b1] : {std::pair<double, double>{-0.1, 0.3}, {1.7, 2.1}}) {
             TdddObject wheel = Wheel(a, b0, b1, 0.45, 0.45, 12);
             wheel.colour = 0x262626;
             wheel.phong = 1;
+            wheel.position = std::array<double, 3>{a, (b0 + b1) / 2, 0.45};
+            if (b0 > 1.0) {
+                wheel.axes = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+            }
             node.children.push_back({wheel, {}});
         }
     }
     return node;
+}
+
+TdddNode Molecule() {
+    // Water: a red oxygen with a tight white highlight and two white
+    // hydrogens, lit by a sun from above and a warm bulb beside it.
+    TdddObject oxygen = PrimitiveSphere("Oxygen", {0.0, 0.0, 0.0}, 1.0);
+    oxygen.colour = 0xE02020;
+    oxygen.specular = 0xFFFFFF;
+    oxygen.properties = std::array<std::uint8_t, 8>{0, 200, 0, 0, 0, 0, 1, 0};
+    TdddObject group;
+    group.name = "Water";
+    TdddNode water{group, {{oxygen, {}}}};
+    for (double a : {-0.76, 0.76}) {
+        TdddObject hydrogen = PrimitiveSphere("Hydrogen", {a, 0.0, 0.59}, 0.6);
+        hydrogen.colour = 0xF0F0F0;
+        hydrogen.specular = 0xFFFFFF;
+        hydrogen.properties = std::array<std::uint8_t, 8>{0, 128, 0, 0, 0, 0, 1, 0};
+        water.children.push_back({hydrogen, {}});
+    }
+    // The sun shines down its own Y axis, here the world's -c.
+    TdddObject sun = Lamp("Sun", 1 | 4, {0.0, 0.0, 10.0}, 255.0);
+    sun.axes = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+    TdddObject bulb = Lamp("Bulb", 2, {3.0, -2.0, 1.0}, 0.0);
+    bulb.intensity.reset();
+    bulb.intensities = std::array<double, 3>{255.0, 200.0, 120.0};
+    water.children.push_back({sun, {}});
+    water.children.push_back({bulb, {}});
+    return water;
 }

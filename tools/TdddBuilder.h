@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,9 +87,30 @@ struct TdddObject {
     // 32-bit edges) after the edges when not empty.
     std::vector<std::uint8_t> edgeFlags;
 
+    // What Imagine stores beside the mesh, written after the look where set:
+    // "SHAP" (shape, lamp bits), "POSI", "AXIS" (rows X, Y, Z) and "SIZE" in
+    // the file's a, b, c; "SPC1" (0x00RRGGBB); "PRP1" whole (instead of the
+    // phong byte alone); "INTS" or "INT1"; a "TXT4" per texture and a "BRS4"
+    // per brush file name; a "FOR2" of Forms cross sections.
+    std::optional<std::array<int, 2>> shape;
+    std::optional<std::array<double, 3>> position;
+    std::optional<std::array<std::array<double, 3>, 3>> axes;
+    std::optional<std::array<double, 3>> size;
+    std::int64_t specular = -1;
+    std::optional<std::array<std::uint8_t, 8>> properties;
+    std::optional<double> intensity;
+    std::optional<std::array<double, 3>> intensities;
+    std::vector<std::string> textures;
+    std::vector<std::string> brushes;
+    bool forms = false;
+
     // One edge record per unordered point pair, shared by the faces that use it.
     void DeriveEdges();
 };
+
+// A procedural texture chunk ("TXT1", "TXT3", "TXT4") or a brush chunk
+// ("BRS1" to "BRS5") naming its file, every other field zero.
+void NamedFileChunk(IffBuilder& out, const char* id, const std::string& fileName);
 
 // Single chunks of a description, each written whole.
 void NameChunk(IffBuilder& out, const std::string& name);
@@ -142,7 +164,17 @@ TdddObject Grid(int columns, int rows);
 // count separate triangles, no two sharing a point.
 TdddObject SeparateTriangles(int count);
 
+// A primitive sphere: no points, "SHAP" 0, its centre at POSI, radius SIZE x.
+TdddObject PrimitiveSphere(const std::string& name, std::array<double, 3> centre, double radius);
+// A lamp: "SHAP" with lamp bits at position, lit by intensity (INTS).
+TdddObject Lamp(const std::string& name, int lampBits, std::array<double, 3> position,
+                double intensity);
+
 // A small car as Imagine users group one: an axis "Car" without faces holding
 // a flat red "Body", a "Cabin" whose windows are coloured face by face (a CLST
 // list) under a red roof, and four smooth dark "Wheel" prisms.
 TdddNode ColouredCar();
+
+// A molecule of water: three primitive spheres with specular highlights
+// under a group "Water", and two lamps, a sun and a coloured bulb.
+TdddNode Molecule();

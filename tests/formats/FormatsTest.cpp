@@ -530,7 +530,7 @@ std::string FileText(const std::string& path) {
 struct Written {
     std::string name;
     std::string glb, obj;
-    std::size_t nodes = 0, roots = 0, primitives = 0, triangles = 0;
+    std::size_t nodes = 0, roots = 0, primitives = 0, triangles = 0, lights = 0;
     std::size_t objNames = 0, objMeshes = 0; // distinct names, distinct (name, look)
 };
 
@@ -558,17 +558,19 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
                   "")
             << name;
         std::set<std::string> names;
-        // Assimp joins the meshes of materials that differ in nothing but
-        // their names: surfaces that differ only in what a format does not
-        // carry (reflection; and in OBJ, sides) are one mesh to it.
+        // Read as it stands, the glb has a mesh per primitive: per object and
+        // surface. Assimp's processing joins the OBJ's meshes of materials
+        // that differ in nothing but their names: surfaces that differ only in
+        // what the format does not carry (reflection, sides) are one mesh to it.
         std::set<std::tuple<std::string, std::uint32_t, std::uint32_t>> meshes;
         for (const SceneObject& object : scene.objects) {
             ++file.nodes;
             file.roots += object.parent < 0;
-            std::set<std::tuple<std::uint32_t, std::uint32_t, bool>> surfaces;
+            file.lights += object.light.kind != LightKind::None;
+            std::set<std::uint32_t> surfaces;
             for (const ScenePolygon& polygon : object.polygons) {
                 const SceneSurface& surface = scene.surfaces[polygon.surface];
-                surfaces.insert({surface.colour, surface.transmit, surface.doubleSided});
+                surfaces.insert(polygon.surface);
                 meshes.insert({object.name, surface.colour, surface.transmit});
                 file.triangles += polygon.cornerCount - 2;
             }
@@ -618,13 +620,19 @@ TEST(Formats, KhronosValidatorFindsNoErrorAndNoWarning) {
 }
 
 // The counts "assimp info" prints for a file.
-std::map<std::string, std::size_t> AssimpCounts(const std::string& path) {
-    const ProgramRun run = RunProgram(QUADWISE_ASSIMP, {"info", path});
+// Raw: without the post-processing that makes instances of meshes alike in
+// their own frames, such as a car's four wheels.
+std::map<std::string, std::size_t> AssimpCounts(const std::string& path, bool raw) {
+    std::vector<std::string> arguments = {"info", path};
+    if (raw) {
+        arguments.push_back("--raw");
+    }
+    const ProgramRun run = RunProgram(QUADWISE_ASSIMP, arguments);
     EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
     std::map<std::string, std::size_t> counts;
     std::istringstream lines(run.standardOutput);
     for (std::string line; std::getline(lines, line);) {
-        for (const char* key : {"Nodes:", "Meshes:", "Faces:"}) {
+        for (const char* key : {"Nodes:", "Meshes:", "Faces:", "Lights:"}) {
             // The first line of each: a table that follows reuses "Meshes:".
             if (line.rfind(key, 0) == 0 && counts.count(key) == 0) {
                 counts[key] = std::stoul(line.substr(std::string(key).size()));
@@ -646,13 +654,14 @@ TEST(Formats, AssimpReadsTheNodesMeshesAndTrianglesWritten) {
         SCOPED_TRACE(file.name);
         // Assimp gives a scene of several top-level nodes a root of its own,
         // and a mesh to each primitive.
-        const auto glb = AssimpCounts(file.glb);
+        const auto glb = AssimpCounts(file.glb, true);
         EXPECT_EQ(glb.at("Nodes:"), file.nodes + (file.roots > 1 ? 1 : 0));
         EXPECT_EQ(glb.at("Meshes:"), file.primitives);
         EXPECT_EQ(glb.at("Faces:"), file.triangles);
+        EXPECT_EQ(glb.at("Lights:"), file.lights);
         // OBJ has no hierarchy: a node per object name below a root, a mesh
         // per name and material, every quad read as two triangles.
-        const auto obj = AssimpCounts(file.obj);
+        const auto obj = AssimpCounts(file.obj, false);
         EXPECT_EQ(obj.at("Nodes:"), file.objNames + 1);
         EXPECT_EQ(obj.at("Meshes:"), file.objMeshes);
         EXPECT_EQ(obj.at("Faces:"), file.triangles);
