@@ -46,6 +46,9 @@ std::string Number(double value) {
 
 bool FrameOf(const Object& object, SceneFrame& frame) {
     frame.origin = LightWaveOf(object.axis.org);
+    if (!object.axis.dirGiven) {
+        return true;
+    }
     if (!IsFrame(object.axis.dir)) {
         return false;
     }
@@ -78,10 +81,12 @@ std::string SphereProblem(const Object& object) {
 }
 
 bool MakeSphere(Object& object, bool frameGiven) {
-    const Matrix world{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    // The file's own axes as the loader holds them (a, -c, b): its poles on c.
+    const Matrix world{{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f}};
     // An Imagine sphere is smooth whatever its phong byte says.
     object.smooth = true;
-    return TessellateSphere(object, object.axis.org, frameGiven ? object.axis.dir : world,
+    return TessellateSphere(object, object.axis.org,
+                            frameGiven && object.axis.dirGiven ? object.axis.dir : world,
                             double(object.axis.size.x));
 }
 

@@ -116,6 +116,7 @@ void ReadAxis(ImagineLoader& loader, Object& object) {
     object.axis.dir.z = ReadVector(loader);
     loader.FinishChunk();
     object.axis.Orthonormalize();
+    object.axis.dirGiven = true;
 }
 
 void ReadPoints(ImagineLoader& loader, Object& object, CountWidth width) {

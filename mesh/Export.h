@@ -60,22 +60,25 @@ inline double ColourAverage(std::uint32_t rgb) {
 constexpr double SmoothingDegrees = 89.5;
 
 // An object's frame as a glTF node takes it, in glTF's frame: its origin,
-// and its axes as a rotation, rows of the matrix, the identity for axes that
-// are the world's. The loader's frame (the file's a, -c, b) becomes glTF's by
-// G = diag(1, -1, -1), a rotation, so R = G D^T G where D holds the axes as
-// the loader does; LightWave's frame is the loader's with y negated.
+// and its axes as a rotation (rows of the matrix). The node's own frame is
+// glTF's frame built on the object's axes as the world's is on the file's:
+// its x is the object's X, its y the object's Z, its z the object's -Y; so
+// the world's axes give the identity, and a node's -z is its object's Y.
 inline std::array<double, 3> GltfOrigin(const SceneFrame& frame) {
     const auto o = GltfFromLightWave(frame.origin);
     return {double(o[0]), double(o[1]), double(o[2])};
 }
 inline std::array<std::array<double, 3>, 3> GltfRotation(const SceneFrame& frame) {
-    constexpr double G[3] = {1.0, -1.0, -1.0};
-    constexpr double GL[3] = {1.0, 1.0, -1.0}; // G after LightWave's y turned back
+    // The object's X, Y and Z in glTF's frame. The frame holds them in
+    // LightWave's, as the file's a, c, b: glTF's a, c, -b negates the third.
+    std::array<std::array<double, 3>, 3> axis{};
+    for (std::size_t j = 0; j < 3; ++j) {
+        const auto g = GltfFromLightWave(frame.axes[j]);
+        axis[j] = {double(g[0]), double(g[1]), double(g[2])};
+    }
     std::array<std::array<double, 3>, 3> rotation{};
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            rotation[i][j] = GL[i] * double(frame.axes[j][i]) * G[j];
-        }
+    for (std::size_t i = 0; i < 3; ++i) {
+        rotation[i] = {axis[0][i], axis[2][i], -axis[1][i]};
     }
     return rotation;
 }

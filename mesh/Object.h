@@ -17,6 +17,9 @@ struct Axis {
     Vector org;
     Matrix dir; // one row per axis direction
     Vector size;
+    // Whether the file gave the directions ("AXIS"); without them the rows
+    // are the loader's own x, y, z, not the file's.
+    bool dirGiven = false;
 
     // Keeps the direction of dir.z and rebuilds dir.y = z × x and dir.x = y × z,
     // then normalises x, y, z; a row of zero length is left as it is.

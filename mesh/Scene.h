@@ -32,13 +32,14 @@ struct SceneSurface {
     std::uint8_t refraction = 0;
 };
 
-// A frame of an object: its origin and its three axes as rows, in
-// LightWave's frame. The world's frame has its origin at zero and the
-// axes x, y, z as in LightWave's frame with y negated (the file's own).
+// An object's frame: its origin and its X, Y and Z axes as rows, each in
+// LightWave's frame (the file's a, c, b). The world's frame, which an object
+// without a position or axis keeps, has its origin at zero and the file's
+// own axes.
 struct SceneFrame {
     std::array<float, 3> origin{0.0f, 0.0f, 0.0f};
     std::array<std::array<float, 3>, 3> axes{
-        {{1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+        {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}}};
 };
 
 enum class LightKind { None, Directional, Point, Spot };

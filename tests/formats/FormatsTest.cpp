@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -407,6 +408,237 @@ TdddObject Roof() {
     roof.points = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0.5}, {2, 1, 0.5}, {0, 2, 0}, {2, 2, 0}};
     roof.triangles = {{0, 1, 3}, {0, 3, 2}, {2, 3, 5}, {2, 5, 4}};
     return roof;
+}
+
+std::string FileText(const std::string& path);
+
+using Matrix4 = std::array<std::array<double, 4>, 4>;
+
+Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
+    Matrix4 product{};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            for (int k = 0; k < 4; ++k) {
+                product[i][j] += a[i][k] * b[k][j];
+            }
+        }
+    }
+    return product;
+}
+
+// A node's transform within its parent, from its translation and its
+// rotation quaternion (x, y, z, w), as a viewer composes them.
+Matrix4 NodeMatrix(const tinygltf::Node& node) {
+    Matrix4 m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    if (node.rotation.size() == 4) {
+        const double x = node.rotation[0], y = node.rotation[1], z = node.rotation[2],
+                     w = node.rotation[3];
+        EXPECT_NEAR(x * x + y * y + z * z + w * w, 1.0, 1e-9);
+        m[0] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 0};
+        m[1] = {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 0};
+        m[2] = {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y), 0};
+    }
+    if (node.translation.size() == 3) {
+        for (int i = 0; i < 3; ++i) {
+            m[std::size_t(i)][3] = node.translation[std::size_t(i)];
+        }
+    }
+    return m;
+}
+
+// Every node's place in the world, parents before children.
+std::vector<Matrix4> WorldMatrices(const tinygltf::Model& model) {
+    std::vector<Matrix4> world(model.nodes.size());
+    std::vector<std::pair<int, Matrix4>> pending;
+    for (int root : model.scenes.at(0).nodes) {
+        pending.push_back(
+            {root, Matrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}});
+    }
+    while (!pending.empty()) {
+        auto [node, parent] = pending.back();
+        pending.pop_back();
+        world[std::size_t(node)] = Multiply(parent, NodeMatrix(model.nodes[std::size_t(node)]));
+        for (int child : model.nodes[std::size_t(node)].children) {
+            pending.push_back({child, world[std::size_t(node)]});
+        }
+    }
+    return world;
+}
+
+Vec Apply(const Matrix4& m, const Vec& p, double w = 1.0) {
+    Vec out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + m[i][3] * w;
+    }
+    return out;
+}
+
+TEST(Formats, GlbNodesCarryEachObjectsFrameAndEveryPointStaysWhereItWas) {
+    // The car of the samples, its wheels at their hubs and the far ones turned
+    // round; below one of them a nut on its own tilted axis, and a box with
+    // no axis of its own.
+    TdddNode car = ColouredCar();
+    TdddObject nut = Named(Moved(Cube(0.1), 0.9, -0.2, 0.45), "Nut");
+    nut.position = std::array<double, 3>{0.95, -0.15, 0.5};
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    nut.axes = {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
+    car.children[2].children.push_back({nut, {}});
+    TempDirectory scratch;
+    const FileConversion conversion =
+        ConvertBytes(scratch, MakeTdddFile({car, {Named(Cube(1.0), "Loose"), {}}}));
+    const Scene& scene = conversion.scene;
+    const tinygltf::Model model = ReadGlb(WriteGlb(scratch, scene, "car"));
+    ASSERT_EQ(model.nodes.size(), scene.objects.size());
+    const std::vector<Matrix4> world = WorldMatrices(model);
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+        SCOPED_TRACE(scene.objects[i].name + " " + std::to_string(i));
+        const tinygltf::Node& node = model.nodes[i];
+        // The node's origin is the object's position, in glTF's frame.
+        const auto& origin = scene.objects[i].frame.origin;
+        const Vec at = Apply(world[i], {0, 0, 0});
+        EXPECT_NEAR(at[0], origin[0], 1e-6);
+        EXPECT_NEAR(at[1], origin[1], 1e-6);
+        EXPECT_NEAR(at[2], -double(origin[2]), 1e-6);
+        if (node.mesh < 0) {
+            continue;
+        }
+        // Every vertex, placed by its node, is a point of the object as
+        // converted in the world.
+        std::vector<Vec> points;
+        for (const auto& p : scene.objects[i].points) {
+            points.push_back({p[0], p[1], -double(p[2])});
+        }
+        for (const tinygltf::Primitive& primitive :
+             model.meshes[std::size_t(node.mesh)].primitives) {
+            const auto positions = Values<float>(model, primitive.attributes.at("POSITION"), 3);
+            const auto normals = Values<float>(model, primitive.attributes.at("NORMAL"), 3);
+            for (std::size_t v = 0; v + 2 < positions.size(); v += 3) {
+                const Vec placed =
+                    Apply(world[i], {positions[v], positions[v + 1], positions[v + 2]});
+                double nearest = INFINITY;
+                for (const Vec& p : points) {
+                    nearest = std::min(
+                        nearest, std::hypot(p[0] - placed[0], p[1] - placed[1], p[2] - placed[2]));
+                }
+                EXPECT_LT(nearest, 1e-5);
+                const Vec normal =
+                    Apply(world[i], {normals[v], normals[v + 1], normals[v + 2]}, 0.0);
+                EXPECT_NEAR(std::hypot(normal[0], normal[1], normal[2]), 1.0, 1e-5);
+            }
+        }
+    }
+    // The hubs by name: the first wheel turns about (0.9, 0.1, 0.45) of the
+    // file, the third, turned round, about (3.1, 0.1, 0.45); a box without
+    // an axis keeps the world's.
+    const Vec hub = Apply(world[3], {0, 0, 0});
+    EXPECT_NEAR(hub[0], 0.9, 1e-4);
+    EXPECT_NEAR(hub[1], 0.45, 1e-4);
+    EXPECT_NEAR(hub[2], -0.1, 1e-4);
+    const Vec turned = Apply(world[7], {1, 0, 0}, 0.0);
+    EXPECT_NEAR(turned[0], -1.0, 1e-6);
+    EXPECT_TRUE(model.nodes.back().translation.empty());
+    EXPECT_TRUE(model.nodes.back().rotation.empty());
+}
+
+TEST(Formats, LampsBecomeGltfLightsOfTheirKindColourAndIntensity) {
+    struct LampCase {
+        const char* title;
+        int bits;
+        double intensity;                  // INTS, or -1
+        std::array<double, 3> intensities; // INT1 when intensity is -1
+        const char* type;
+        std::array<double, 3> colour;
+        double strength;
+    };
+    const LampCase cases[] = {
+        {"sun-like", 1, 255, {}, "directional", {1, 1, 1}, 1.0},
+        {"falling off", 2, 510, {}, "point", {1, 1, 1}, 2.0},
+        {"conical", 2 | 16, 127.5, {}, "spot", {1, 1, 1}, 0.5},
+        {"cylindrical sun", 1 | 8, 255, {}, "directional", {1, 1, 1}, 1.0},
+        {"coloured", 2, -1, {255, 127.5, 0}, "point", {1, 0.5, 0}, 1.0},
+    };
+    for (const LampCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        TdddObject lamp = Lamp("Lamp", c.bits, {1, 2, 3}, c.intensity);
+        if (c.intensity < 0) {
+            lamp.intensity.reset();
+            lamp.intensities = c.intensities;
+        }
+        // Shining down its own Y axis, here the file's -c: glTF's -y.
+        lamp.axes = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+        TempDirectory scratch;
+        const FileConversion conversion =
+            ConvertBytes(scratch, MakeTdddFile({{Named(Cube(1.0), "Box"), {}}, {lamp, {}}}));
+        const tinygltf::Model model = ReadGlb(WriteGlb(scratch, conversion.scene, "lamp"));
+        ASSERT_EQ(model.lights.size(), 1u);
+        const tinygltf::Light& light = model.lights[0];
+        EXPECT_EQ(light.type, c.type);
+        EXPECT_EQ(light.name, "Lamp");
+        ASSERT_EQ(light.color.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(light.color[k], c.colour[k], 1e-6);
+        }
+        EXPECT_NEAR(light.intensity, c.strength, 1e-6);
+        if (light.type == "spot") {
+            EXPECT_NEAR(light.spot.outerConeAngle, 0.78539816, 1e-8);
+        }
+        const tinygltf::Node& node = model.nodes.at(1);
+        ASSERT_EQ(node.extensions.count("KHR_lights_punctual"), 1u);
+        EXPECT_EQ(node.extensions.at("KHR_lights_punctual").Get("light").GetNumberAsInt(), 0);
+        EXPECT_EQ(node.mesh, -1);
+        const Matrix4 place = WorldMatrices(model)[1];
+        const Vec position = Apply(place, {0, 0, 0});
+        EXPECT_NEAR(position[0], 1, 1e-6);
+        EXPECT_NEAR(position[1], 3, 1e-6);
+        EXPECT_NEAR(position[2], -2, 1e-6);
+        const Vec direction = Apply(place, {0, 0, -1}, 0.0);
+        EXPECT_NEAR(direction[1], -1, 1e-6);
+    }
+}
+
+TEST(Formats, SpecularGlossAndRefractionReachGlbAndMtl) {
+    TdddObject glass = Named(Cube(1.0), "Glass");
+    glass.specular = 0xFF8000;
+    glass.properties = std::array<std::uint8_t, 8>{0, 255, 0, 0, 50, 0, 1, 0};
+    glass.transmit = 0x808080;
+    TdddObject mirror = Named(Moved(Cube(1.0), 3, 0, 0), "Mirror");
+    mirror.specular = 0xFFFFFF;
+    mirror.properties = std::array<std::uint8_t, 8>{0, 0, 255, 51, 0, 0, 1, 0};
+    TempDirectory scratch;
+    const FileConversion conversion =
+        ConvertBytes(scratch, MakeTdddFile({{glass, {}}, {mirror, {}}}));
+    const tinygltf::Model model = ReadGlb(WriteGlb(scratch, conversion.scene, "glossy"));
+    ASSERT_EQ(model.materials.size(), 2u);
+    const tinygltf::Material& first = model.materials[0];
+    const auto& specular = first.extensions.at("KHR_materials_specular");
+    EXPECT_NEAR(specular.Get("specularColorFactor").Get(0).GetNumberAsDouble(), 1.0, 1e-12);
+    EXPECT_NEAR(specular.Get("specularColorFactor").Get(1).GetNumberAsDouble(), Linear(128), 1e-12);
+    EXPECT_NEAR(specular.Get("specularColorFactor").Get(2).GetNumberAsDouble(), 0.0, 1e-12);
+    EXPECT_NEAR(first.extensions.at("KHR_materials_ior").Get("ior").GetNumberAsDouble(), 1.5,
+                1e-12);
+    // Hardness 255: exponent 1024, roughness (2 / 1026)^(1/4).
+    EXPECT_NEAR(first.pbrMetallicRoughness.roughnessFactor, std::pow(2.0 / 1026.0, 0.25), 1e-12);
+    // Roughness 255 makes it fully rough, and shininess 51 smooths a fifth of that away.
+    const tinygltf::Material& second = model.materials[1];
+    EXPECT_NEAR(second.pbrMetallicRoughness.roughnessFactor, 0.8, 1e-12);
+    EXPECT_EQ(second.extensions.count("KHR_materials_ior"), 0u);
+    for (const char* used :
+         {"KHR_materials_specular", "KHR_materials_ior", "KHR_materials_transmission"}) {
+        EXPECT_NE(std::find(model.extensionsUsed.begin(), model.extensionsUsed.end(), used),
+                  model.extensionsUsed.end())
+            << used;
+    }
+
+    WriteObj(scratch, conversion.scene, "glossy");
+    const std::string mtl = FileText(scratch.Join("glossy.mtl"));
+    EXPECT_NE(mtl.find("newmtl Glass\nKd 1.000000 1.000000 1.000000\nd 0.498039\nKs 1.000000 "
+                       "0.501961 0.000000\nNs 1000.000000\nNi 1.500000\n"),
+              std::string::npos)
+        << mtl;
+    EXPECT_NE(mtl.find("newmtl Mirror\nKd 1.000000 1.000000 1.000000\nd 1.000000\nKs 1.000000 "
+                       "1.000000 1.000000\nNs 16.000000\n"),
+              std::string::npos)
+        << mtl;
 }
 
 TEST(Formats, NormalsAreSmoothFlatOrSplitAsTheObjectAsks) {
