@@ -10,6 +10,7 @@
 #include "lightwave/SceneWriter.h"
 #include "mesh/LeftOut.h"
 #include "support/LwobReader.h"
+#include "support/RunProgram.h"
 #include "support/TempFile.h"
 #include "support/WholeFileFixtures.h"
 
@@ -692,4 +693,37 @@ TEST(ConvertFile, SpecularGlossAndRefractionReachTheLwobSurface) {
         EXPECT_EQ(surf.glossiness, c.glos);
         EXPECT_EQ(surf.refraction, c.rind);
     }
+}
+
+TEST(ConvertFile, QuadwiseWritesTheSameBytesWhateverElseTheDescriptionHolds) {
+    // The chunks only whole files read, on a cube Quadwise converts: its
+    // output and console stay those of the plain cube.
+    TdddObject plain = Named(Cube(1.0), "Cube");
+    plain.phong = 1;
+    TdddObject rich = plain;
+    rich.shape = std::array<int, 2>{0, 2 | 16};
+    rich.size = std::array<double, 3>{3, 3, 3};
+    rich.specular = 0xFFFFFF;
+    rich.properties = std::array<std::uint8_t, 8>{0, 255, 9, 9, 50, 0, 1, 0};
+    rich.intensity = 100;
+    rich.textures = {"marble.itx"};
+    rich.brushes = {"Wood.iff"};
+    rich.forms = true;
+    rich.extraChunks = {{"FGR2", {0, 0}}, {"STND", {0, 0}}, {"PRP0", {0, 9, 0, 1, 0, 0}}};
+    TempDirectory scratch;
+    std::vector<ProgramRun> runs;
+    std::vector<Bytes> outputs;
+    for (const TdddObject& object : {plain, rich}) {
+        const std::string input = scratch.Join("in.iob");
+        const std::string output = scratch.Join("out.lwo");
+        ASSERT_TRUE(testsupport::WriteFileBytes(input, MakeTddd(object)));
+        runs.push_back(RunProgram(QUADWISE_EXECUTABLE, {input, output}));
+        outputs.push_back(testsupport::ReadFileBytes(output));
+    }
+    EXPECT_EQ(runs[0].exitStatus, 0);
+    EXPECT_EQ(runs[1].exitStatus, 0);
+    EXPECT_EQ(runs[1].standardOutput, runs[0].standardOutput);
+    EXPECT_EQ(runs[1].standardError, runs[0].standardError);
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_FALSE(outputs[0].empty());
 }

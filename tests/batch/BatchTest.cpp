@@ -339,6 +339,74 @@ TEST(Batch, ConvertsWholeFilesByDefaultAndSaysWhatAsQuadwiseLeavesOut) {
               std::string::npos);
 }
 
+// What a file holds that the format does not take is listed per file, by
+// kind and name, in the JSON, the summary and the report; lamps only where
+// the format has no lights. A file with nothing to mesh fails saying what it holds.
+TEST(Batch, PartsLeftOutAreListedByKindAndNameForEachFormat) {
+    Library library;
+    TdddObject box = Cube(1.0);
+    box.name = "Box";
+    box.textures = {"marble.itx"};
+    TdddObject floor;
+    floor.name = "Floor";
+    floor.shape = std::array<int, 2>{5, 0};
+    Write(library.root + "/studio.iob",
+          MakeTdddFile({{box, {}},
+                        {floor, {}},
+                        {Lamp("Sun", 1, {0, 0, 10}, 255), {}},
+                        {PrimitiveSphere("Ball", {3, 0, 0}, 1), {}}}));
+    Write(library.root + "/empty.iob",
+          MakeTdddFile({{floor, {}}, {Lamp("Sun", 1, {0, 0, 10}, 255), {}}}));
+    const struct {
+        const char* format;
+        const char* leftOut;
+        std::size_t parts;
+    } formats[] = {
+        {"lwo",
+         "1 procedural texture (marble.itx), 1 ground ('Floor'), 1 lamp ('Sun'; LWOB has no "
+         "lights)",
+         3},
+        {"obj",
+         "1 procedural texture (marble.itx), 1 ground ('Floor'), 1 lamp ('Sun'; OBJ has no lights)",
+         3},
+        {"glb", "1 procedural texture (marble.itx), 1 ground ('Floor')", 2},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.format);
+        const std::string out = library.scratch.Join(format.format);
+        const std::string json = library.scratch.Join(std::string(format.format) + ".json");
+        const ProgramRun run =
+            RunProgram(Batch, {"-f", format.format, library.root, "-o", out, "--json", json});
+        EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
+        const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
+        std::map<std::string, nlohmann::json> byFile;
+        for (const nlohmann::json& entry : results["files"]) {
+            byFile[entry["relative"]] = entry;
+        }
+        const nlohmann::json& studio = byFile["studio.iob"];
+        EXPECT_EQ(studio["status"], "converted");
+        EXPECT_EQ(studio["leftOut"], format.leftOut);
+        ASSERT_EQ(studio["leftOutParts"].size(), format.parts);
+        EXPECT_EQ(
+            studio["leftOutParts"][0],
+            (nlohmann::json{{"kind", "procedural-texture"}, {"name", "marble.itx"}, {"count", 1}}));
+        EXPECT_EQ(studio["objectsOut"], 2) << "the box and the sphere";
+        EXPECT_EQ(results["summary"]["withLeftOut"], 1);
+        const nlohmann::json& empty = byFile["empty.iob"];
+        EXPECT_EQ(empty["status"], "failed");
+        EXPECT_EQ(empty["failure"], "empty");
+        EXPECT_EQ(empty["error"],
+                  std::string("No object in this file has faces or makes a mesh; it "
+                              "holds 1 ground ('Floor'), 1 lamp ('Sun')"));
+        EXPECT_NE(run.standardOutput.find("with parts left out"), std::string::npos)
+            << run.standardOutput;
+        const std::string report = ReadFileText(out + "/report/index.html");
+        EXPECT_NE(
+            report.find("Left out: 1 procedural texture (marble.itx), 1 ground (&#39;Floor&#39;)"),
+            std::string::npos);
+    }
+}
+
 // The same whole-file conversion in today's formats: a glb per file, or an
 // OBJ with its MTL beside it, each in place only when complete, and the
 // report's pictures drawn from the conversion whatever the format.

@@ -32,6 +32,9 @@ Outcome Everything() {
     outcome.faceNotes = 9;
     outcome.firstFaceNote = "Imagine Loader : Internal logic error in FACE 4";
     outcome.warnings = {"Warning: 2 other objects in this file are not converted"};
+    outcome.leftOutParts = {{PartKind::ProceduralTexture, "marble.itx", "", 1},
+                            {PartKind::States, "W\xFCrfel", "", 3},
+                            {PartKind::BadAxis, "Ball", "sphere radius 0", 1}};
     outcome.beforeDrawn = true;
     outcome.viewWritten = true;
     return outcome;
@@ -48,6 +51,12 @@ TEST(Outcome, CrossesThePipeWithEveryFieldAndEveryByte) {
     EXPECT_EQ(EncodeOutcome(received), EncodeOutcome(sent));
     EXPECT_EQ(received.objectNames, sent.objectNames);
     EXPECT_EQ(received.warnings, sent.warnings);
+    ASSERT_EQ(received.leftOutParts.size(), 3u);
+    EXPECT_EQ(received.leftOutParts[1].kind, PartKind::States);
+    EXPECT_EQ(received.leftOutParts[1].name, "W\xFCrfel");
+    EXPECT_EQ(received.leftOutParts[1].count, 3);
+    EXPECT_EQ(received.leftOutParts[2].kind, PartKind::BadAxis);
+    EXPECT_EQ(received.leftOutParts[2].reason, "sphere radius 0");
     EXPECT_EQ(received.pointsOut, -1);
     EXPECT_EQ(received.coloursLeftOut, 7);
     EXPECT_TRUE(received.viewWritten);
@@ -81,7 +90,12 @@ TEST(Outcome, BytesItDidNotMakeAreRefusedAndLeaveTheOutcomeAsItWas) {
     longText[textLengthAt + 3] = 1;
     std::string negativeText = good;
     negativeText[textLengthAt + 7] = char(0x80);
-    for (const std::string& bad : {otherMagic, badKind, badClass, longText, negativeText}) {
+    // The last part's kind: before its name ("Ball"), its reason ("sphere
+    // radius 0"), its count and the three flags that end the reply.
+    std::string badPart = good;
+    badPart[good.size() - 3 * 8 - 8 - (8 + 15) - (8 + 4) - 8] = 99;
+    for (const std::string& bad :
+         {otherMagic, badKind, badClass, longText, negativeText, badPart}) {
         outcome = untouched;
         EXPECT_FALSE(DecodeOutcome(bad, outcome));
         EXPECT_EQ(outcome.failureText, "as it was");
