@@ -164,6 +164,7 @@ bool Shape(Object& object, SceneObject& converted, std::vector<LeftOutPart>& lef
                 return false;
             }
             converted.sphere = true;
+            converted.radius = double(object.axis.size.x);
             shown = true;
         }
     }

@@ -220,6 +220,43 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
     // A grouped model in colours: an axis root, objects with their own
     // COLR and PRP1, face colours in a CLST list.
     add("car.iob", MakeTdddFile({ColouredCar()}));
+    // Primitive spheres with specular highlights, a sun and a coloured bulb.
+    add("molecule.iob", MakeTdddFile({Molecule()}));
+    // What no output holds beside a mesh: textures and brushes of every
+    // version, a Forms object, a ground, lamps of every kind, and values
+    // that make no object (a sphere of radius 0, a sun whose axes are zero).
+    add("extras.iob", [] {
+        TdddObject box = Cube(1.0);
+        box.name = "Box";
+        box.specular = 0x80FF80;
+        box.properties = std::array<std::uint8_t, 8>{0, 200, 30, 60, 40, 0, 1, 0};
+        box.transmit = 0x404040;
+        for (const char* id : {"TXT1", "TXT3", "TXT4", "BRS1", "BRS2", "BRS3", "BRS4", "BRS5"}) {
+            IffBuilder chunk;
+            NamedFileChunk(chunk, id, std::string(id) + ".odd");
+            box.extraChunks.push_back(
+                {id, std::vector<std::uint8_t>(chunk.bytes.begin() + 8, chunk.bytes.end())});
+        }
+        box.extraChunks.push_back({"FGR2", {0, 1, 0, 0}});
+        box.extraChunks.push_back({"STND", {0, 0}});
+        TdddObject forms;
+        forms.name = "Head";
+        forms.forms = true;
+        TdddObject ground;
+        ground.name = "Floor";
+        ground.shape = std::array<int, 2>{5, 0};
+        TdddObject flat = PrimitiveSphere("Flat", {0, 0, 0}, 0);
+        TdddObject blind = Lamp("Blind", 1, {0, 0, 5}, 255);
+        blind.axes = {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
+        TdddObject spot = Lamp("Spot", 2 | 4 | 16, {1, 1, 5}, 300);
+        spot.axes = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+        return MakeTdddFile({{box, {{forms, {}}, {flat, {}}}},
+                             {ground, {}},
+                             {blind, {}},
+                             {spot, {}},
+                             {Lamp("Cylinder", 1 | 8, {0, 0, 9}, 255), {}},
+                             {PrimitiveSphere("Ball", {2, 0, 0}, 0.5), {}}});
+    }());
     // Counts that run past their chunks into the bytes that follow.
     add("overrun.iob", OneDescription([](IffBuilder& out) {
             std::size_t points = out.Begin("PNTS");

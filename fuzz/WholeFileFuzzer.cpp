@@ -1,9 +1,10 @@
 // The whole-file conversion on hostile input: every object of the file through
 // the stages, the scene written in every format and each read back. The LWOB
 // must come from the input: every point one that a points table of the input
-// holds, every surface's colour, reflection and transmission three bytes of
-// the input or the default, every polygon's corners and surface within their
-// tables. The glb must read in tinygltf with every index within its
+// holds, or for a primitive sphere one on its sphere; every
+// surface's colour, reflection, transmission and specular colour three bytes
+// of the input or the default; every polygon's corners and surface within
+// their tables. The glb must read in tinygltf with every index within its
 // primitive, finite positions and unit normals, a material for every
 // primitive; the OBJ and MTL must be UTF-8 whose faces name only points,
 // normals and materials given. No writer may fail on a scene it was given.
@@ -18,6 +19,8 @@
 #include "support/LwobReader.h"
 #include "system/System.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +64,10 @@ void CheckSurfaces(const Scene& scene, const std::uint8_t* data, std::size_t siz
         if (surface.transmit != 0 && !InInput(surface.transmit, data, size)) {
             fuzzsupport::Fail("surface '" + surface.name + "' has a transmission the input lacks");
         }
+        if (surface.specularGiven && !InInput(surface.specular, data, size)) {
+            fuzzsupport::Fail("surface '" + surface.name +
+                              "' has a specular colour the input lacks");
+        }
     }
 }
 
@@ -77,11 +84,29 @@ void CheckWritten(const Scene& scene, const std::uint8_t* data, std::size_t size
         fuzzsupport::Fail("SRFS does not name every surface");
     }
     const auto filePoints = testsupport::InputPoints(data, size);
-    for (std::size_t i = 0; i < written.points.size(); ++i) {
-        const auto& point = written.points[i];
-        if (filePoints.count({Bits(point[0]), Bits(point[1]), Bits(point[2])}) == 0) {
-            fuzzsupport::Fail("point " + std::to_string(i) + " is in no points table of the input");
+    std::size_t i = 0;
+    for (const SceneObject& object : scene.objects) {
+        for (std::size_t k = 0; k < object.points.size() && i < written.points.size(); ++k, ++i) {
+            const auto& point = written.points[i];
+            if (object.sphere) {
+                // On the sphere to single precision, about its position.
+                double squared = 0, scale = object.radius;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const double d = double(point[c]) - double(object.frame.origin[c]);
+                    squared += d * d;
+                    scale = std::max(scale, std::fabs(double(object.frame.origin[c])));
+                }
+                if (!(std::fabs(std::sqrt(squared) - object.radius) <= 1e-6 * scale)) {
+                    fuzzsupport::Fail("point " + std::to_string(i) + " is off its sphere");
+                }
+            } else if (filePoints.count({Bits(point[0]), Bits(point[1]), Bits(point[2])}) == 0) {
+                fuzzsupport::Fail("point " + std::to_string(i) +
+                                  " is in no points table of the input");
+            }
         }
+    }
+    if (i != written.points.size()) {
+        fuzzsupport::Fail("PNTS holds other points than the objects");
     }
     for (const LwobPolygon& polygon : written.polygons) {
         if (polygon.surface < 1 || std::size_t(polygon.surface) > written.surfaces.size()) {

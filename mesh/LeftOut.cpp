@@ -29,19 +29,23 @@ KindWords WordsOf(PartKind kind) {
     case PartKind::States:
         return {"state", "states", true};
     case PartKind::OtherShape:
-        return {"object of a shape Imagine never drew", "objects of shapes Imagine never drew",
-                true};
+        return {"unknown shape", "unknown shapes", true};
     case PartKind::BadValue:
-        return {"object with a bad value", "objects with bad values", true};
+        return {"bad value", "bad values", true};
     case PartKind::BadAxis:
         break;
     }
-    return {"object whose axes make no frame", "objects whose axes make no frame", true};
+    return {"unusable axis", "unusable axes", true};
 }
 
 constexpr std::size_t NamesShown = 8;
 
 } // namespace
+
+const char* PartNoun(PartKind kind, std::int64_t count) {
+    const KindWords words = WordsOf(kind);
+    return count == 1 ? words.one : words.many;
+}
 
 const char* PartKey(PartKind kind) {
     switch (kind) {
@@ -113,8 +117,8 @@ std::string DescribeLeftOut(const std::vector<LeftOutPart>& parts) {
         if (!reasonsDiffer && !shared.empty()) {
             names += (named == 1 && kind == PartKind::BadValue ? ": " : "; ") + shared;
         }
-        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " +
-                (count == 1 ? words.one : words.many) + " (" + names + ")";
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + PartNoun(kind, count) +
+                " (" + names + ")";
     }
     return text;
 }

@@ -5,6 +5,8 @@
 
 #include "mesh/Scene.h"
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace quadwise {
 // spells them (Latin-1).
 std::string DescribeLeftOut(const std::vector<LeftOutPart>& parts);
 
+// The kind's name for people, e.g. "lamp" or "lamps" for more than one.
+const char* PartNoun(PartKind kind, std::int64_t count);
 // The kind's name for scripts, e.g. "lamp", "procedural-texture".
 const char* PartKey(PartKind kind);
 constexpr PartKind LastPartKind = PartKind::BadAxis;

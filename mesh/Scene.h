@@ -114,8 +114,10 @@ struct SceneObject {
     // The object's own axes, from its position and axis; glTF's nodes carry
     // them, every other output keeps world coordinates.
     SceneFrame frame;
-    // A primitive sphere, tessellated: its faces were never stored.
+    // A primitive sphere, tessellated: its faces were never stored. Its
+    // centre is the frame's origin.
     bool sphere = false;
+    double radius = 0.0;
     // A lamp, light of this object's node where the format has lights.
     SceneLight light;
 };

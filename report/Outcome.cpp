@@ -98,7 +98,7 @@ const char* FailureReason(FailureKind failure) {
     case FailureKind::Damaged:
         return "load error";
     case FailureKind::Empty:
-        return "nothing to convert";
+        return "no mesh";
     case FailureKind::Stage:
         return "stage stopped";
     case FailureKind::TooLarge:

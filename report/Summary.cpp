@@ -20,6 +20,9 @@ void Tally(BatchSummary& summary, const FileReport& file) {
         summary.objectsOut += std::max<std::int64_t>(outcome.objectsOut, 0);
         summary.surfacesOut += std::max<std::int64_t>(outcome.surfacesOut, 0);
         summary.withLeftOut += !LeftOut(outcome).empty();
+        for (const LeftOutPart& part : outcome.leftOutParts) {
+            summary.partsLeftOut[std::size_t(part.kind)] += part.count;
+        }
         summary.withFlipped += outcome.flippedFaces > 0;
         break;
     case FileStatus::Failed:
@@ -61,6 +64,11 @@ void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
     row("surfaces written", std::to_string(summary.surfacesOut));
     if (summary.withLeftOut > 0) {
         row("with parts left out", std::to_string(summary.withLeftOut));
+        for (std::size_t kind = 0; kind < summary.partsLeftOut.size(); ++kind) {
+            if (const std::int64_t count = summary.partsLeftOut[kind]; count > 0) {
+                row(std::string("  ") + PartNoun(PartKind(kind), count), std::to_string(count));
+            }
+        }
     }
     row("quads merged", std::to_string(summary.quadsMerged));
     row("ambiguous pairs", std::to_string(summary.ambiguousPairs));

@@ -2,7 +2,10 @@
 // line printed for each finished file.
 #pragma once
 
+#include "mesh/LeftOut.h"
 #include "report/FileReport.h"
+
+#include <array>
 
 #include <cstdint>
 #include <ostream>
@@ -23,6 +26,8 @@ struct BatchSummary {
     std::int64_t objectsOut = 0;
     std::int64_t surfacesOut = 0;
     std::size_t withLeftOut = 0; // files converted with parts of the file left out
+    // The parts whole files left out, by kind.
+    std::array<std::int64_t, std::size_t(LastPartKind) + 1> partsLeftOut{};
     std::size_t withFlipped = 0; // files converted with faces turned round
     double seconds = 0;
     std::vector<std::string> warnings; // from walking the inputs

@@ -595,7 +595,7 @@ TEST(ConvertFile, WhatNoOutputHoldsIsListedByKindAndName) {
     EXPECT_EQ(DescribeLeftOut(scene.leftOut),
               "2 procedural textures (marble.itx, wood.itx), 1 brush map (Work:Brushes/Wood.iff), "
               "1 Forms object ('Head'), 1 ground ('Floor'), 2 face subgroups ('Car'), 1 state "
-              "('Car'), 1 object of a shape Imagine never drew ('Stencil'; shape 1)");
+              "('Car'), 1 unknown shape ('Stencil'; shape 1)");
     // Lamps are lights of their objects; a format without lights lists them.
     EXPECT_EQ(scene.objects[3].light.kind, LightKind::Directional);
     EXPECT_EQ(scene.objects[4].light.kind, LightKind::Spot);

@@ -398,7 +398,11 @@ TEST(Batch, PartsLeftOutAreListedByKindAndNameForEachFormat) {
         EXPECT_EQ(empty["error"],
                   std::string("No object in this file has faces or makes a mesh; it "
                               "holds 1 ground ('Floor'), 1 lamp ('Sun')"));
-        EXPECT_NE(run.standardOutput.find("with parts left out"), std::string::npos)
+        // The summary counts the files, and the parts by kind.
+        EXPECT_NE(run.standardOutput.find("  with parts left out              1\n"
+                                          "    procedural texture             1\n"
+                                          "    ground                         1\n"),
+                  std::string::npos)
             << run.standardOutput;
         const std::string report = ReadFileText(out + "/report/index.html");
         EXPECT_NE(
