@@ -143,7 +143,7 @@ namespace {
 // What the description is besides its stored faces: its frame, a sphere's
 // faces, a lamp's light, and the parts no output holds. False when memory
 // runs out.
-bool Shape(Object& object, SceneObject& converted, std::vector<LeftOutPart>& leftOut) {
+bool ShapeDescription(Object& object, SceneObject& converted, std::vector<LeftOutPart>& leftOut) {
     const bool frameGiven = FrameOf(object, converted.frame);
     AddLeftOut(object, leftOut);
     bool shown = object.faces.count > 0;
@@ -282,7 +282,7 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
         SceneObject& converted = scene.objects.back();
         converted.name = object.name;
         converted.parent = description.parent;
-        if (!Shape(object, converted, scene.leftOut)) {
+        if (!ShapeDescription(object, converted, scene.leftOut)) {
             result.failure = ConvertFailure::Stage;
             result.kind = FailureKind::Memory;
             result.error = std::string(OutOfMemory) + " (object '" + object.name + "')";

@@ -118,16 +118,23 @@ tinygltf::Light MakeLight(const SceneObject& object) {
 
 using Rotation = std::array<std::array<double, 3>, 3>;
 
+constexpr Rotation NoRotation{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
+
 // Each node's place in the world: its points and normals are held in its own
 // frame, and its translation and rotation are relative to its parent's.
 struct Placement {
     std::array<double, 3> origin;
     Rotation rotation;
+    bool world; // the world's own frame
+
+    explicit Placement(const SceneFrame& frame)
+        : origin(GltfOrigin(frame)), rotation(GltfRotation(frame)),
+          world(origin == std::array<double, 3>{0.0, 0.0, 0.0} && rotation == NoRotation) {}
 
     // A world point or direction in the node's frame: Rᵀ (p - origin); in the
     // world's own frame, exactly p, signs of zeros included.
     std::array<float, 3> Local(const std::array<float, 3>& p, bool direction) const {
-        if (Identity()) {
+        if (world) {
             return p;
         }
         std::array<float, 3> local{};
@@ -139,10 +146,6 @@ struct Placement {
             local[j] = float(sum);
         }
         return local;
-    }
-    bool Identity() const {
-        return origin == std::array<double, 3>{0.0, 0.0, 0.0} &&
-               rotation == Rotation{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
     }
 };
 
@@ -198,7 +201,7 @@ void PlaceNode(tinygltf::Node& node, const Placement& own, const Placement* pare
     if (relative.origin != std::array<double, 3>{0.0, 0.0, 0.0}) {
         node.translation = {relative.origin[0], relative.origin[1], relative.origin[2]};
     }
-    if (relative.rotation != Rotation{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}}) {
+    if (relative.rotation != NoRotation) {
         node.rotation = Quaternion(relative.rotation);
     }
 }
@@ -307,7 +310,7 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error) 
     std::vector<Placement> places;
     for (std::size_t i = 0; i < scene.objects.size(); ++i) {
         const SceneObject& object = scene.objects[i];
-        places.push_back({GltfOrigin(object.frame), GltfRotation(object.frame)});
+        places.emplace_back(object.frame);
         tinygltf::Node node;
         node.name = Utf8FromLatin1(object.name);
         PlaceNode(node, places.back(),

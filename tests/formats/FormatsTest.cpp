@@ -774,6 +774,14 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
     for (const NameCase& name : NameCases()) {
         inputs.emplace_back(std::string("named: ") + name.title, NamedCubeFile(name));
     }
+    // Glass with a specular colour and an index of refraction, and a spot.
+    TdddObject glass = Named(Cube(1.0), "Glass");
+    glass.specular = 0xFF8000;
+    glass.properties = std::array<std::uint8_t, 8>{0, 255, 0, 0, 50, 0, 1, 0};
+    glass.transmit = 0x808080;
+    TdddObject spot = Lamp("Spot", 2 | 16, {0, 0, 3}, 300);
+    spot.axes = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+    inputs.emplace_back("glass under a spot", MakeTdddFile({{glass, {}}, {spot, {}}}));
     for (const auto& entry : fs::directory_iterator(fs::path(QUADWISE_SOURCE_DIR) / "examples")) {
         inputs.emplace_back(entry.path().filename().string(),
                             testsupport::ReadFileBytes(entry.path().string()));
