@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -905,6 +906,53 @@ TEST(Formats, AssimpReadsTheNodesMeshesAndTrianglesWritten) {
         EXPECT_EQ(obj.at("Nodes:"), file.objNames + 1);
         EXPECT_EQ(obj.at("Meshes:"), file.objMeshes);
         EXPECT_EQ(obj.at("Faces:"), file.triangles);
+    }
+}
+
+TEST(Formats, AssimpPlacesEveryWheelOfTheCarAtItsHub) {
+    if (std::string(QUADWISE_ASSIMP).empty()) {
+        if (NeedsTools()) {
+            FAIL() << "assimp missing: install assimp-utils";
+        }
+        GTEST_SKIP() << "assimp missing: install assimp-utils";
+    }
+    TempDirectory scratch;
+    const FileConversion conversion = ConvertBytes(scratch, MakeTdddFile({ColouredCar()}));
+    const std::string glb = WriteGlb(scratch, conversion.scene, "car");
+    const ProgramRun run = RunProgram(QUADWISE_ASSIMP, {"info", glb, "--raw", "--verbose"});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    // The node tree as Assimp prints it: each node's name line, then its
+    // rotation ("R:") and translation ("T:") lines when it has them.
+    std::vector<std::pair<std::string, Vec>> translations;
+    std::istringstream lines(run.standardOutput.substr(run.standardOutput.find("Node hierarchy")));
+    for (std::string line; std::getline(lines, line);) {
+        // The name follows the tree's drawing characters, which are no ASCII.
+        std::size_t name = 0;
+        while (name < line.size() && !std::isalpha(static_cast<unsigned char>(line[name]))) {
+            ++name;
+        }
+        name = name == line.size() ? std::string::npos : name;
+        if (line.find("T:[") != std::string::npos && !translations.empty()) {
+            std::istringstream numbers(line.substr(line.find("T:[") + 3));
+            Vec& t = translations.back().second;
+            numbers >> t[0] >> t[1] >> t[2];
+        } else if (name != std::string::npos && line.find(':') == std::string::npos) {
+            translations.push_back({line.substr(name, line.find(' ', name) - name), Vec{}});
+        }
+    }
+    ASSERT_EQ(translations.size(), 7u) << run.standardOutput;
+    EXPECT_EQ(translations[0].first, "Car");
+    // The hubs of the file, (a, b, c) = (0.9 or 3.1, 0.1 or 1.9, 0.45), in
+    // glTF's frame below the car's own position.
+    const Vec car = translations[0].second;
+    const Vec hubs[] = {{0.9, 0.45, -0.1}, {0.9, 0.45, -1.9}, {3.1, 0.45, -0.1}, {3.1, 0.45, -1.9}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const auto& [name, t] = translations[std::size_t(3 + k)];
+        EXPECT_EQ(name, "Wheel");
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(car[i] + t[i], hubs[k][i], 1e-4);
+        }
     }
 }
 
