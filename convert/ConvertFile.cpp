@@ -136,10 +136,6 @@ std::vector<Look> NumberLooks(const Object& object, std::vector<std::int32_t>& f
     return looks;
 }
 
-} // namespace
-
-namespace {
-
 // What the description is besides its stored faces: its frame, a sphere's
 // faces, a lamp's light, and the parts no output holds. False when memory
 // runs out.

@@ -141,6 +141,69 @@ std::vector<std::uint32_t> PointBases(const Scene& scene) {
     return bases;
 }
 
+std::string FileText(const std::string& path);
+
+using Matrix4 = std::array<std::array<double, 4>, 4>;
+
+Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
+    Matrix4 product{};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            for (int k = 0; k < 4; ++k) {
+                product[i][j] += a[i][k] * b[k][j];
+            }
+        }
+    }
+    return product;
+}
+
+// A node's transform within its parent, from its translation and its
+// rotation quaternion (x, y, z, w), as a viewer composes them.
+Matrix4 NodeMatrix(const tinygltf::Node& node) {
+    Matrix4 m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    if (node.rotation.size() == 4) {
+        const double x = node.rotation[0], y = node.rotation[1], z = node.rotation[2],
+                     w = node.rotation[3];
+        EXPECT_NEAR(x * x + y * y + z * z + w * w, 1.0, 1e-9);
+        m[0] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 0};
+        m[1] = {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 0};
+        m[2] = {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y), 0};
+    }
+    if (node.translation.size() == 3) {
+        for (int i = 0; i < 3; ++i) {
+            m[std::size_t(i)][3] = node.translation[std::size_t(i)];
+        }
+    }
+    return m;
+}
+
+// Every node's place in the world, parents before children.
+std::vector<Matrix4> WorldMatrices(const tinygltf::Model& model) {
+    std::vector<Matrix4> world(model.nodes.size());
+    std::vector<std::pair<int, Matrix4>> pending;
+    for (int root : model.scenes.at(0).nodes) {
+        pending.push_back(
+            {root, Matrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}});
+    }
+    while (!pending.empty()) {
+        auto [node, parent] = pending.back();
+        pending.pop_back();
+        world[std::size_t(node)] = Multiply(parent, NodeMatrix(model.nodes[std::size_t(node)]));
+        for (int child : model.nodes[std::size_t(node)].children) {
+            pending.push_back({child, world[std::size_t(node)]});
+        }
+    }
+    return world;
+}
+
+Vec Apply(const Matrix4& m, const Vec& p, double w = 1.0) {
+    Vec out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + m[i][3] * w;
+    }
+    return out;
+}
+
 TEST(Formats, GlbHoldsEveryObjectAsTheFileNestsAndColoursIt) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.title);
@@ -174,12 +237,29 @@ TEST(Formats, GlbHoldsEveryObjectAsTheFileNestsAndColoursIt) {
         std::vector<std::array<double, 3>> filePoints;
         const Triangles expected = InputTriangles(c.file, filePoints);
         const std::vector<std::uint32_t> bases = PointBases(scene);
+        // A node in the world's frame holds the file's points exactly; one on
+        // axes of its own, once placed, to single precision.
+        const std::vector<Matrix4> world = WorldMatrices(model);
+        const Matrix4 identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
         Triangles found;
         for (std::size_t i = 0; i < model.nodes.size(); ++i) {
             if (model.nodes[i].mesh < 0) {
                 continue;
             }
             SCOPED_TRACE(model.nodes[i].name);
+            auto inWorld = [&](Vec p) {
+                if (world[i] == identity) {
+                    return p;
+                }
+                p = Apply(world[i], p);
+                for (std::uint32_t k = 0; k < scene.objects[i].points.size(); ++k) {
+                    const Vec q = Gltf(filePoints[bases[i] + k]);
+                    if (std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) < 1e-5) {
+                        return q;
+                    }
+                }
+                return p;
+            };
             // The object's points by their place in glTF's frame.
             std::map<Vec, std::uint32_t> pointAt;
             for (std::uint32_t k = 0; k < scene.objects[i].points.size(); ++k) {
@@ -206,8 +286,8 @@ TEST(Formats, GlbHoldsEveryObjectAsTheFileNestsAndColoursIt) {
                     std::set<std::uint32_t> corners;
                     for (int k = 0; k < 3; ++k) {
                         const std::size_t at = 3 * std::size_t(indices[t + std::size_t(k)]);
-                        triangle[std::size_t(k)] = {positions[at], positions[at + 1],
-                                                    positions[at + 2]};
+                        triangle[std::size_t(k)] =
+                            inWorld({positions[at], positions[at + 1], positions[at + 2]});
                         ASSERT_EQ(pointAt.count(triangle[std::size_t(k)]), 1u)
                             << "a position that is no point of the object";
                         corners.insert(pointAt[triangle[std::size_t(k)]]);
@@ -411,69 +491,6 @@ TdddObject Roof() {
     return roof;
 }
 
-std::string FileText(const std::string& path);
-
-using Matrix4 = std::array<std::array<double, 4>, 4>;
-
-Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
-    Matrix4 product{};
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            for (int k = 0; k < 4; ++k) {
-                product[i][j] += a[i][k] * b[k][j];
-            }
-        }
-    }
-    return product;
-}
-
-// A node's transform within its parent, from its translation and its
-// rotation quaternion (x, y, z, w), as a viewer composes them.
-Matrix4 NodeMatrix(const tinygltf::Node& node) {
-    Matrix4 m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    if (node.rotation.size() == 4) {
-        const double x = node.rotation[0], y = node.rotation[1], z = node.rotation[2],
-                     w = node.rotation[3];
-        EXPECT_NEAR(x * x + y * y + z * z + w * w, 1.0, 1e-9);
-        m[0] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 0};
-        m[1] = {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 0};
-        m[2] = {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y), 0};
-    }
-    if (node.translation.size() == 3) {
-        for (int i = 0; i < 3; ++i) {
-            m[std::size_t(i)][3] = node.translation[std::size_t(i)];
-        }
-    }
-    return m;
-}
-
-// Every node's place in the world, parents before children.
-std::vector<Matrix4> WorldMatrices(const tinygltf::Model& model) {
-    std::vector<Matrix4> world(model.nodes.size());
-    std::vector<std::pair<int, Matrix4>> pending;
-    for (int root : model.scenes.at(0).nodes) {
-        pending.push_back(
-            {root, Matrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}});
-    }
-    while (!pending.empty()) {
-        auto [node, parent] = pending.back();
-        pending.pop_back();
-        world[std::size_t(node)] = Multiply(parent, NodeMatrix(model.nodes[std::size_t(node)]));
-        for (int child : model.nodes[std::size_t(node)].children) {
-            pending.push_back({child, world[std::size_t(node)]});
-        }
-    }
-    return world;
-}
-
-Vec Apply(const Matrix4& m, const Vec& p, double w = 1.0) {
-    Vec out{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + m[i][3] * w;
-    }
-    return out;
-}
-
 TEST(Formats, GlbNodesCarryEachObjectsFrameAndEveryPointStaysWhereItWas) {
     // The car of the samples, its wheels at their hubs and the far ones turned
     // round; below one of them a nut on its own tilted axis, and a box with
@@ -539,6 +556,83 @@ TEST(Formats, GlbNodesCarryEachObjectsFrameAndEveryPointStaysWhereItWas) {
     EXPECT_NEAR(turned[0], -1.0, 1e-6);
     EXPECT_TRUE(model.nodes.back().translation.empty());
     EXPECT_TRUE(model.nodes.back().rotation.empty());
+}
+
+TEST(Formats, SpheresAreClosedOutwardSmoothAndOfTheirRadiusInGlbAndObj) {
+    // The molecule of the samples: an oxygen of radius 1 at the origin and
+    // two hydrogens of radius 0.6 at (±0.76, 0, 0.59) of the file.
+    struct Atom {
+        std::string name;
+        Vec centre; // in glTF's frame
+        double radius;
+    };
+    const Atom atoms[] = {{"Oxygen", {0, 0, 0}, 1.0},
+                          {"Hydrogen", {-0.76, 0.59, 0}, 0.6},
+                          {"Hydrogen", {0.76, 0.59, 0}, 0.6}};
+    constexpr double Pi = 3.14159265358979;
+    auto sixVolume = [&](double radius) { return 8.0 * Pi * radius * radius * radius; };
+    TempDirectory scratch;
+    const FileConversion conversion = ConvertBytes(scratch, MakeTdddFile({Molecule()}));
+    const tinygltf::Model model = ReadGlb(WriteGlb(scratch, conversion.scene, "molecule"));
+    const std::vector<Matrix4> world = WorldMatrices(model);
+    std::size_t atom = 0;
+    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+        if (model.nodes[i].mesh < 0) {
+            continue;
+        }
+        ASSERT_LT(atom, std::size(atoms));
+        const Atom& expected = atoms[atom++];
+        SCOPED_TRACE(expected.name + " " + std::to_string(atom));
+        EXPECT_EQ(model.nodes[i].name, expected.name);
+        std::vector<std::array<Vec, 3>> triangles;
+        for (const tinygltf::Primitive& primitive :
+             model.meshes[std::size_t(model.nodes[i].mesh)].primitives) {
+            const auto positions = Values<float>(model, primitive.attributes.at("POSITION"), 3);
+            const auto normals = Values<float>(model, primitive.attributes.at("NORMAL"), 3);
+            const auto indices = Values<std::uint32_t>(model, primitive.indices, 1);
+            std::vector<Vec> placed;
+            for (std::size_t v = 0; v + 2 < positions.size(); v += 3) {
+                placed.push_back(
+                    Apply(world[i], {positions[v], positions[v + 1], positions[v + 2]}));
+                const Vec out = {placed.back()[0] - expected.centre[0],
+                                 placed.back()[1] - expected.centre[1],
+                                 placed.back()[2] - expected.centre[2]};
+                const double distance = std::sqrt(Dot(out, out));
+                EXPECT_NEAR(distance, expected.radius, 2e-5);
+                // Smooth: every normal points away from the centre.
+                const Vec normal =
+                    Apply(world[i], {normals[v], normals[v + 1], normals[v + 2]}, 0.0);
+                EXPECT_GT(Dot(normal, out) / distance, 0.99);
+            }
+            for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+                triangles.push_back(
+                    {placed[indices[t]], placed[indices[t + 1]], placed[indices[t + 2]]});
+            }
+        }
+        // Closed and outward: the volume of the sphere, less the slivers the
+        // mesh cuts off.
+        EXPECT_GT(SixVolume(triangles), 0.98 * sixVolume(expected.radius));
+        EXPECT_LT(SixVolume(triangles), sixVolume(expected.radius));
+    }
+    EXPECT_EQ(atom, std::size(atoms));
+
+    // OBJ: the oxygen alone, the hydrogens by their shared name together.
+    const ObjFile obj = ReadObj(WriteObj(scratch, conversion.scene, "molecule"));
+    EXPECT_EQ(obj.objects, (std::vector<std::string>{"Oxygen", "Hydrogen", "Hydrogen"}));
+    std::map<std::string, std::vector<std::array<Vec, 3>>> byObject;
+    std::size_t quads = 0;
+    for (const ObjFile::Face& face : obj.faces) {
+        const auto& p = face.points;
+        quads += p.size() == 4;
+        for (std::size_t k = 1; k + 1 < p.size(); ++k) {
+            byObject[face.object].push_back(
+                {obj.points[p[0]], obj.points[p[k]], obj.points[p[k + 1]]});
+        }
+    }
+    EXPECT_GT(quads, 0u);
+    EXPECT_NEAR(SixVolume(byObject["Oxygen"]), 0.99 * sixVolume(1.0), 0.01 * sixVolume(1.0));
+    EXPECT_NEAR(SixVolume(byObject["Hydrogen"]), 0.99 * 2 * sixVolume(0.6),
+                0.01 * 2 * sixVolume(0.6));
 }
 
 TEST(Formats, LampsBecomeGltfLightsOfTheirKindColourAndIntensity) {

@@ -56,6 +56,20 @@ std::vector<Case> Cases() {
     TdddObject mismatched = Named(Cube(1.0), "Short");
     mismatched.colour = 0x336699;
     mismatched.colours.assign(11, 0xFF0000); // one entry short of the 12 faces
+    // Objects on axes of their own, below a group at a position of its own.
+    TdddObject rig = GroupNode("Rig");
+    rig.position = std::array<double, 3>{1.0, 2.0, 3.0};
+    TdddObject turned = Named(Moved(Cube(1.0), 3, 0, 0), "Turned");
+    turned.position = std::array<double, 3>{3.5, 0.5, 0.5};
+    turned.axes = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+    TdddObject tilted = Named(Moved(Cube(1.0), 0, 3, 0), "Tilted");
+    tilted.position = std::array<double, 3>{0.5, 3.5, 0.5};
+    tilted.axes = {{{1, 0, 0}, {0, 0.8660254, 0.5}, {0, -0.5, 0.8660254}}};
+    // A lamp, a sphere and a glossy box: the box's surface takes the
+    // specular colour and property bytes, the lamp makes no mesh.
+    TdddObject glossy = Named(Cube(1.0), "Glossy");
+    glossy.specular = 0xFFFFFF;
+    glossy.properties = std::array<std::uint8_t, 8>{0, 255, 0, 0, 50, 0, 1, 0};
     TdddObject wide = ColouredGrid({0x112233, 0x445566, 0x445566, 0x112233});
     wide.widths = AllWide;
     wide.reflects.assign(8, 0x808080);
@@ -151,6 +165,17 @@ std::vector<Case> Cases() {
          {{"Twin", -1, true}, {"Twin", -1, true}, {"Twin", -1, true}},
          {{"Twin", {255, 0, 0}, cubeSmooth, 0, 0}, {"Twin 2", {0, 0, 255}, cubeSmooth, 0, 0}},
          18},
+        {"objects on axes of their own",
+         {{rig, {{turned, {}}, {tilted, {}}}}},
+         {{"Rig", -1, false}, {"Turned", 0, true}, {"Tilted", 0, true}},
+         {{"Turned", {255, 255, 255}, cubeSmooth, 0, 0},
+          {"Tilted", {255, 255, 255}, cubeSmooth, 0, 0}},
+         12},
+        {"a glossy box beside a lamp",
+         {{glossy, {}}, {Lamp("Lamp", 2, {0, 0, 5}, 255), {}}},
+         {{"Glossy", -1, true}, {"Lamp", -1, false}},
+         {{"Glossy", {255, 255, 255}, cubeSmooth, 0, 0, 0.2101215804453098}},
+         6},
         {"phong off and on",
          {{flat, {}}, {phong, {}}},
          {{"Flat", -1, true}, {"Phong", -1, true}},
