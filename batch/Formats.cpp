@@ -2,6 +2,7 @@
 
 #include "gltf/GlbWriter.h"
 #include "lightwave/SceneWriter.h"
+#include "lwo2/Lwo2Writer.h"
 #include "obj/ObjWriter.h"
 
 namespace quadwise {
@@ -11,6 +12,11 @@ namespace {
 bool WriteLwob(const Scene& scene, const OutputFiles& files, std::string& error,
                FailureKind& kind) {
     return WriteLwobScene(scene, files.output.c_str(), error, &kind);
+}
+
+bool WriteLwo2(const Scene& scene, const OutputFiles& files, std::string& error,
+               FailureKind& kind) {
+    return WriteLwo2Scene(scene, files.output.c_str(), error, &kind);
 }
 
 bool WriteGlb(const Scene& scene, const OutputFiles& files, std::string& error, FailureKind& kind) {
@@ -27,6 +33,8 @@ bool WriteObj(const Scene& scene, const OutputFiles& files, std::string& error, 
 const std::vector<OutputFormat>& OutputFormats() {
     static const std::vector<OutputFormat> formats = {
         {"lwo", ".lwo", "", "LightWave LWOB", WriteLwob, "LWOB has no lights"},
+        {"lwo2", ".lwo", "", "LightWave 6 LWO2, a layer per object", WriteLwo2,
+         "LWO2 has no lights"},
         {"glb", ".glb", "", "binary glTF 2.0", WriteGlb, nullptr},
         {"obj", ".obj", ".mtl", "Wavefront OBJ with an MTL file of the same name", WriteObj,
          "OBJ has no lights"},

@@ -421,11 +421,13 @@ TEST(Batch, WritesEveryFormatFromTheSameConversion) {
     Write(library.root + "/cube.iob", MakeTddd(ScrambledCube("W\xFCrfel")));
     const struct {
         const char* format;
+        const char* extension;
         std::set<std::string> files;
     } formats[] = {
-        {"lwo", {"car.lwo", "cube.lwo"}},
-        {"glb", {"car.glb", "cube.glb"}},
-        {"obj", {"car.obj", "car.mtl", "cube.obj", "cube.mtl"}},
+        {"lwo", ".lwo", {"car.lwo", "cube.lwo"}},
+        {"lwo2", ".lwo", {"car.lwo", "cube.lwo"}},
+        {"glb", ".glb", {"car.glb", "cube.glb"}},
+        {"obj", ".obj", {"car.obj", "car.mtl", "cube.obj", "cube.mtl"}},
     };
     for (const auto& format : formats) {
         SCOPED_TRACE(format.format);
@@ -444,8 +446,7 @@ TEST(Batch, WritesEveryFormatFromTheSameConversion) {
         const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
         for (const nlohmann::json& entry : results["files"]) {
             EXPECT_EQ(entry["status"], "converted") << entry.dump(1);
-            EXPECT_EQ(fs::path(entry["output"].get<std::string>()).extension(),
-                      std::string(".") + format.format);
+            EXPECT_EQ(fs::path(entry["output"].get<std::string>()).extension(), format.extension);
         }
         EXPECT_NE(results["files"][1]["standardOutput"].get<std::string>().find(
                       "Initializing object 'W\u00FCrfel'"),
@@ -457,6 +458,8 @@ TEST(Batch, WritesEveryFormatFromTheSameConversion) {
     }
     const std::string obj = ReadFileText(library.scratch.Join("obj/car.obj"));
     EXPECT_NE(obj.find("mtllib car.mtl\n"), std::string::npos) << obj.substr(0, 200);
+    const std::string lwo2 = ReadFileText(library.scratch.Join("lwo2/car.lwo"));
+    EXPECT_EQ(lwo2.substr(8, 4), "LWO2");
 }
 
 TEST(Batch, CrashedAndHangingWorkersFailTheirFilesOnly) {

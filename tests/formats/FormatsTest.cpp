@@ -10,8 +10,10 @@
 #include "formats/FormatCheck.h"
 #include "gltf/GlbWriter.h"
 #include "lightwave/SceneWriter.h"
+#include "lwo2/Lwo2Writer.h"
 #include "mesh/Shading.h"
 #include "obj/ObjWriter.h"
+#include "support/Lwo2Reader.h"
 #include "support/LwobReader.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
@@ -62,6 +64,23 @@ std::string WriteGlb(const TempDirectory& scratch, const Scene& scene, const std
     EXPECT_TRUE(WriteGlbScene(scene, path.c_str(), error)) << error;
     testing::internal::GetCapturedStdout();
     return path;
+}
+
+std::string WriteLwo2(const TempDirectory& scratch, const Scene& scene, const std::string& name) {
+    const std::string path = scratch.Join(name + ".lwo");
+    std::string error;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(WriteLwo2Scene(scene, path.c_str(), error)) << error;
+    testing::internal::GetCapturedStdout();
+    return path;
+}
+
+// The LWO2 at path, read back by the test reader, which must find no fault.
+Lwo2Object ReadLwo2(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = testsupport::ReadFileBytes(path);
+    Lwo2Object object;
+    EXPECT_EQ(ParseLwo2(bytes.data(), bytes.size(), object), "");
+    return object;
 }
 
 std::string WriteObj(const TempDirectory& scratch, const Scene& scene, const std::string& name) {
@@ -736,6 +755,147 @@ TEST(Formats, SpecularGlossAndRefractionReachGlbAndMtl) {
         << mtl;
 }
 
+TEST(Formats, Lwo2HoldsALayerPerObjectWithTheLwobsPointsAndPolygons) {
+    constexpr double Pi = 3.14159265358979323846;
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.title);
+        TempDirectory scratch;
+        const FileConversion conversion = ConvertBytes(scratch, MakeTdddFile(c.file));
+        const Scene& scene = conversion.scene;
+        const Lwo2Object lwo2 = ReadLwo2(WriteLwo2(scratch, scene, "case"));
+        const std::string lwobPath = scratch.Join("case-lwob.lwo");
+        std::string error;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(WriteLwobScene(scene, lwobPath.c_str(), error)) << error;
+        testing::internal::GetCapturedStdout();
+        LwobObject lwob;
+        ASSERT_EQ(ReadLwobFile(lwobPath, lwob), "");
+
+        // A layer per description in file order, numbered so, named after it,
+        // under its parent's layer, its pivot at the object's position.
+        ASSERT_EQ(lwo2.layers.size(), c.objects.size());
+        std::size_t point = 0, polygon = 0;
+        for (std::size_t i = 0; i < c.objects.size(); ++i) {
+            const Lwo2Layer& layer = lwo2.layers[i];
+            SCOPED_TRACE(layer.name + " " + std::to_string(i));
+            EXPECT_EQ(layer.number, i);
+            EXPECT_EQ(layer.name, c.objects[i].name);
+            EXPECT_EQ(layer.parent, c.objects[i].parent);
+            EXPECT_EQ(layer.pivot, scene.objects[i].frame.origin);
+            // The LWOB's points and polygons, object by object, numbered from
+            // the layer's first point; each polygon tagged with its LWOB
+            // surface's name and its object's name.
+            ASSERT_LE(point + layer.points.size(), lwob.points.size());
+            for (std::size_t k = 0; k < layer.points.size(); ++k) {
+                EXPECT_EQ(layer.points[k], lwob.points[point + k]) << k;
+            }
+            ASSERT_LE(polygon + layer.polygons.size(), lwob.polygons.size());
+            for (std::size_t k = 0; k < layer.polygons.size(); ++k) {
+                const LwobPolygon& expected = lwob.polygons[polygon + k];
+                ASSERT_EQ(layer.polygons[k].size(), expected.vertices.size());
+                for (std::size_t v = 0; v < expected.vertices.size(); ++v) {
+                    EXPECT_EQ(layer.polygons[k][v] + point, expected.vertices[v]);
+                }
+                ASSERT_GE(layer.surfaceTags[k], 0);
+                EXPECT_EQ(lwo2.tags[std::size_t(layer.surfaceTags[k])],
+                          lwob.surfaces[std::size_t(expected.surface - 1)]);
+                ASSERT_GE(layer.partTags[k], 0);
+                EXPECT_EQ(lwo2.tags[std::size_t(layer.partTags[k])], layer.name);
+            }
+            EXPECT_EQ(!layer.polygons.empty(), c.objects[i].converted);
+            point += layer.points.size();
+            polygon += layer.polygons.size();
+        }
+        EXPECT_EQ(point, lwob.points.size());
+        EXPECT_EQ(polygon, lwob.polygons.size());
+
+        // A SURF per surface: colour, full diffuse, transmission, smoothing
+        // in radians, and the sides that show.
+        ASSERT_EQ(lwo2.surfaces.size(), c.surfaces.size());
+        for (std::size_t i = 0; i < c.surfaces.size(); ++i) {
+            const ExpectedSurface& expected = c.surfaces[i];
+            const Lwo2Surface& surface = lwo2.surfaces[i];
+            SCOPED_TRACE(expected.name);
+            EXPECT_EQ(surface.name, expected.name);
+            for (std::size_t k = 0; k < 3; ++k) {
+                EXPECT_FLOAT_EQ(surface.colour[k], float(expected.colour[k] / 255.0));
+            }
+            EXPECT_EQ(surface.diffuse, 1.0f);
+            EXPECT_NEAR(surface.transmission, expected.transmit / 256.0, 0.005);
+            EXPECT_EQ(surface.side, (expected.flag & DoubleSided) != 0 ? 3 : 1);
+            if ((expected.flag & Smooth) != 0) {
+                EXPECT_FLOAT_EQ(surface.smoothing, float(89.5 * Pi / 180.0));
+            } else {
+                EXPECT_EQ(surface.smoothing, -1.0f);
+            }
+        }
+    }
+}
+
+TEST(Formats, Lwo2NumbersPointsAndPolygonsPastSixteenBitsAndHoldsWhatLwobCannot) {
+    // Indices below 0xFF00 take two bytes, the rest four beginning with 0xFF.
+    const struct {
+        std::uint32_t index;
+        std::vector<std::uint8_t> bytes;
+    } indices[] = {{0, {0, 0}},
+                   {0xFEFF, {0xFE, 0xFF}},
+                   {0xFF00, {0xFF, 0x00, 0xFF, 0x00}},
+                   {0xFFFFFF, {0xFF, 0xFF, 0xFF, 0xFF}}};
+    for (const auto& [index, bytes] : indices) {
+        std::uint8_t written[4] = {};
+        const std::size_t length = PutIndex(written, index);
+        EXPECT_EQ(std::vector<std::uint8_t>(written, written + length), bytes) << index;
+    }
+
+    // A layer of more points and polygons than two bytes number, as a scene
+    // may hold though no one file description does: a strip of triangles.
+    Scene strip;
+    strip.surfaces.push_back(SceneSurface{});
+    strip.surfaces[0].name = "Strip";
+    strip.objects.emplace_back();
+    SceneObject& object = strip.objects[0];
+    object.name = "Strip";
+    object.converted = true;
+    constexpr std::uint32_t Points = 0xFF00 + 300;
+    for (std::uint32_t k = 0; k < Points; ++k) {
+        object.points.push_back({float(k / 2), float(k % 2), 0.0f});
+    }
+    for (std::uint32_t k = 0; k + 2 < Points; ++k) {
+        ScenePolygon polygon;
+        polygon.corners = {k, k + 1, k + 2, 0};
+        object.polygons.push_back(polygon);
+    }
+    TempDirectory scratch;
+    const Lwo2Object wide = ReadLwo2(WriteLwo2(scratch, strip, "strip"));
+    ASSERT_EQ(wide.layers.size(), 1u);
+    ASSERT_EQ(wide.layers[0].points.size(), std::size_t(Points));
+    ASSERT_EQ(wide.layers[0].polygons.size(), object.polygons.size());
+    for (std::size_t k = 0; k < object.polygons.size(); ++k) {
+        const auto& corners = object.polygons[k].corners;
+        EXPECT_EQ(wide.layers[0].polygons[k],
+                  (std::vector<std::uint32_t>{corners[0], corners[1], corners[2]}));
+        EXPECT_EQ(wide.layers[0].surfaceTags[k], 0);
+    }
+
+    // Seventy spheres hold 70,980 points: too many for one LWOB, a layer each in LWO2.
+    std::vector<TdddNode> spheres;
+    for (int i = 0; i < 70; ++i) {
+        spheres.push_back({PrimitiveSphere("Ball", {3.0 * i, 0, 0}, 1), {}});
+    }
+    const FileConversion many = ConvertBytes(scratch, MakeTdddFile(spheres));
+    std::string error;
+    FailureKind kind = FailureKind::None;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(WriteLwobScene(many.scene, scratch.Join("many.lwo").c_str(), error, &kind));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(kind, FailureKind::TooLarge);
+    const Lwo2Object layers = ReadLwo2(WriteLwo2(scratch, many.scene, "many"));
+    ASSERT_EQ(layers.layers.size(), 70u);
+    for (const Lwo2Layer& layer : layers.layers) {
+        EXPECT_EQ(layer.points.size(), 1014u);
+    }
+}
+
 TEST(Formats, NormalsAreSmoothFlatOrSplitAsTheObjectAsks) {
     TempDirectory scratch;
     // A smooth sphere: one vertex a point, its normal pointing away from the
@@ -856,8 +1016,9 @@ std::string FileText(const std::string& path) {
 // Fixture files and samples written as glb and OBJ for the independent readers.
 struct Written {
     std::string name;
-    std::string glb, obj;
+    std::string glb, obj, lwo2;
     std::size_t nodes = 0, roots = 0, primitives = 0, triangles = 0, lights = 0;
+    std::size_t polygons = 0, surfaces = 0;
     std::size_t objNames = 0, objMeshes = 0; // distinct names, distinct (name, look)
 };
 
@@ -887,7 +1048,10 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
         const FileConversion conversion = ConvertBytes(scratch, bytes);
         const Scene& scene = conversion.scene;
         const std::string base = "file" + std::to_string(n++);
-        Written file{name, WriteGlb(scratch, scene, base), WriteObj(scratch, scene, base)};
+        Written file{name, WriteGlb(scratch, scene, base), WriteObj(scratch, scene, base),
+                     WriteLwo2(scratch, scene, base)};
+        ReadLwo2(file.lwo2);
+        file.surfaces = scene.surfaces.size();
         EXPECT_EQ(testsupport::CheckGlb(testsupport::ReadFileBytes(file.glb)), "") << name;
         EXPECT_EQ(testsupport::CheckObj(FileText(file.obj), FileText(scratch.Join(base + ".mtl"))),
                   "")
@@ -908,6 +1072,7 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
                 surfaces.insert(polygon.surface);
                 meshes.insert({object.name, surface.colour, surface.transmit});
                 file.triangles += polygon.cornerCount - 2;
+                ++file.polygons;
             }
             file.primitives += surfaces.size();
             if (object.converted) {
@@ -967,7 +1132,7 @@ std::map<std::string, std::size_t> AssimpCounts(const std::string& path, bool ra
     std::map<std::string, std::size_t> counts;
     std::istringstream lines(run.standardOutput);
     for (std::string line; std::getline(lines, line);) {
-        for (const char* key : {"Nodes:", "Meshes:", "Faces:", "Lights:"}) {
+        for (const char* key : {"Nodes:", "Meshes:", "Faces:", "Lights:", "Materials:"}) {
             // The first line of each: a table that follows reuses "Meshes:".
             if (line.rfind(key, 0) == 0 && counts.count(key) == 0) {
                 counts[key] = std::stoul(line.substr(std::string(key).size()));
@@ -996,6 +1161,14 @@ TEST(Formats, AssimpReadsTheNodesMeshesAndTrianglesWritten) {
         EXPECT_EQ(glb.at("Lights:"), file.lights);
         // OBJ has no hierarchy: a node per object name below a root, a mesh
         // per name and material, every quad read as two triangles.
+        // LWO2: Assimp gives each layer a node below a node of its pivot (and
+        // several top-level layers a root), a mesh per layer and surface, a
+        // material per surface, and read as it stands a face per polygon.
+        const auto lwo2 = AssimpCounts(file.lwo2, true);
+        EXPECT_EQ(lwo2.at("Nodes:"), 2 * file.nodes + (file.roots > 1 ? 1 : 0));
+        EXPECT_EQ(lwo2.at("Meshes:"), file.primitives);
+        EXPECT_EQ(lwo2.at("Faces:"), file.polygons);
+        EXPECT_EQ(lwo2.at("Materials:"), file.surfaces);
         const auto obj = AssimpCounts(file.obj, false);
         EXPECT_EQ(obj.at("Nodes:"), file.objNames + 1);
         EXPECT_EQ(obj.at("Meshes:"), file.objMeshes);
