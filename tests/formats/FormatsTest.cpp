@@ -1176,7 +1176,61 @@ TEST(Formats, AssimpReadsTheNodesMeshesAndTrianglesWritten) {
     }
 }
 
-TEST(Formats, AssimpPlacesEveryWheelOfTheCarAtItsHub) {
+// A node of the tree "assimp info --verbose" prints: its name, its depth, and
+// where its origin lies in the world, from the translations of the node and
+// those above it (the trees checked here turn no node but the far wheels,
+// whose own origins are not moved by their turn).
+struct AssimpNode {
+    std::string name;
+    std::size_t depth;
+    Vec world;
+};
+
+std::vector<AssimpNode> AssimpTree(const std::string& path) {
+    const ProgramRun run = RunProgram(QUADWISE_ASSIMP, {"info", path, "--raw", "--verbose"});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    std::vector<AssimpNode> nodes;
+    std::vector<Vec> above; // the world origin at each depth
+    const std::size_t start = run.standardOutput.find("Node hierarchy");
+    if (start == std::string::npos) {
+        ADD_FAILURE() << run.standardOutput;
+        return nodes;
+    }
+    std::istringstream lines(run.standardOutput.substr(start));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        // The tree is drawn two characters a level; a name starts at the
+        // first ASCII letter, a transform line at its "R:" or "T:".
+        std::size_t at = 0, characters = 0;
+        while (at < line.size() && !std::isalpha(static_cast<unsigned char>(line[at]))) {
+            characters += (static_cast<unsigned char>(line[at]) & 0xC0) != 0x80;
+            ++at;
+        }
+        if (at == line.size()) {
+            continue;
+        }
+        if (line.compare(at, 3, "T:[") == 0 && !nodes.empty()) {
+            Vec t{};
+            std::istringstream(line.substr(at + 3)) >> t[0] >> t[1] >> t[2];
+            for (std::size_t k = 0; k < 3; ++k) {
+                nodes.back().world[k] += t[k];
+            }
+            above[nodes.back().depth] = nodes.back().world;
+        } else if (line.compare(at, 2, "R:") != 0) {
+            const std::size_t depth = characters / 2;
+            const std::size_t end = line.find(" (", at);
+            above.resize(depth + 1);
+            const Vec origin = depth == 0 ? Vec{0, 0, 0} : above[depth - 1];
+            nodes.push_back(
+                {line.substr(at, end == std::string::npos ? end : end - at), depth, origin});
+            above[depth] = origin;
+        }
+    }
+    return nodes;
+}
+
+TEST(Formats, AssimpPlacesEveryWheelOfTheCarAtItsHubInGlbAndLwo2) {
     if (std::string(QUADWISE_ASSIMP).empty()) {
         if (NeedsTools()) {
             FAIL() << "assimp missing: install assimp-utils";
@@ -1185,41 +1239,99 @@ TEST(Formats, AssimpPlacesEveryWheelOfTheCarAtItsHub) {
     }
     TempDirectory scratch;
     const FileConversion conversion = ConvertBytes(scratch, MakeTdddFile({ColouredCar()}));
-    const std::string glb = WriteGlb(scratch, conversion.scene, "car");
-    const ProgramRun run = RunProgram(QUADWISE_ASSIMP, {"info", glb, "--raw", "--verbose"});
-    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-    // The node tree as Assimp prints it: each node's name line, then its
-    // rotation ("R:") and translation ("T:") lines when it has them.
-    std::vector<std::pair<std::string, Vec>> translations;
-    std::istringstream lines(run.standardOutput.substr(run.standardOutput.find("Node hierarchy")));
-    for (std::string line; std::getline(lines, line);) {
-        // The name follows the tree's drawing characters, which are no ASCII.
-        std::size_t name = 0;
-        while (name < line.size() && !std::isalpha(static_cast<unsigned char>(line[name]))) {
-            ++name;
+    // The hubs of the file, (a, b, c) = (0.9 or 3.1, 0.1 or 1.9, 0.45), in
+    // glTF's frame, which Assimp takes for LightWave's too.
+    const std::set<std::array<long, 3>> hubs = {
+        {90, 45, -10}, {90, 45, -190}, {310, 45, -10}, {310, 45, -190}};
+    auto centimetres = [](const Vec& v) {
+        return std::array<long, 3>{std::lround(v[0] * 100), std::lround(v[1] * 100),
+                                   std::lround(v[2] * 100)};
+    };
+    // glb: a node per object, each wheel's origin at its hub below the car.
+    // LWO2: a node per layer below a node at its pivot; the wheels' pivot
+    // nodes below the car's layer, at the hubs.
+    const struct {
+        const char* format;
+        std::string path;
+        const char* wheel;
+        const char* car;
+    } files[] = {
+        {"glb", WriteGlb(scratch, conversion.scene, "car"), "Wheel", "Car"},
+        {"lwo2", WriteLwo2(scratch, conversion.scene, "car"), "Pivot-Wheel", "Car"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.format);
+        const std::vector<AssimpNode> tree = AssimpTree(file.path);
+        std::set<std::array<long, 3>> found;
+        std::size_t carDepth = 0;
+        for (const AssimpNode& node : tree) {
+            if (node.name == file.car) {
+                carDepth = node.depth;
+            }
+            if (node.name == file.wheel) {
+                EXPECT_EQ(node.depth, carDepth + 1) << "a wheel not below the car";
+                found.insert(centimetres(node.world));
+            }
         }
-        name = name == line.size() ? std::string::npos : name;
-        if (line.find("T:[") != std::string::npos && !translations.empty()) {
-            std::istringstream numbers(line.substr(line.find("T:[") + 3));
-            Vec& t = translations.back().second;
-            numbers >> t[0] >> t[1] >> t[2];
-        } else if (name != std::string::npos && line.find(':') == std::string::npos) {
-            translations.push_back({line.substr(name, line.find(' ', name) - name), Vec{}});
+        EXPECT_EQ(found, hubs);
+    }
+
+    // Every surface's colour, as Assimp reads the LWO2's materials.
+    const std::string dump = scratch.Join("car.xml");
+    const ProgramRun run = RunProgram(QUADWISE_ASSIMP, {"dump", files[1].path, dump, "-x"});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    std::map<std::string, Vec> colours;
+    std::istringstream xml(FileText(dump));
+    std::string line, name;
+    for (std::string key; std::getline(xml, line);) {
+        if (line.find("key=\"") != std::string::npos) {
+            key = line.substr(line.find("key=\"") + 5);
+            key = key.substr(0, key.find('"'));
+        } else if (line.find('=') != std::string::npos) {
+            continue; // the property's type and usage
+        } else if (key == "?mat.name" && line.find('"') != std::string::npos) {
+            name = line.substr(line.find('"') + 1);
+            name = name.substr(0, name.find('"'));
+            key.clear();
+        } else if (key == "$clr.diffuse" && line.find_first_of("0123456789") != std::string::npos) {
+            Vec colour{};
+            std::istringstream(line) >> colour[0] >> colour[1] >> colour[2];
+            colours[name] = colour;
+            key.clear();
         }
     }
-    ASSERT_EQ(translations.size(), 7u) << run.standardOutput;
-    EXPECT_EQ(translations[0].first, "Car");
-    // The hubs of the file, (a, b, c) = (0.9 or 3.1, 0.1 or 1.9, 0.45), in
-    // glTF's frame below the car's own position.
-    const Vec car = translations[0].second;
-    const Vec hubs[] = {{0.9, 0.45, -0.1}, {0.9, 0.45, -1.9}, {3.1, 0.45, -0.1}, {3.1, 0.45, -1.9}};
-    for (int k = 0; k < 4; ++k) {
-        SCOPED_TRACE(k);
-        const auto& [name, t] = translations[std::size_t(3 + k)];
-        EXPECT_EQ(name, "Wheel");
-        for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_NEAR(car[i] + t[i], hubs[k][i], 1e-4);
+    ASSERT_EQ(colours.size(), conversion.scene.surfaces.size());
+    for (const SceneSurface& surface : conversion.scene.surfaces) {
+        SCOPED_TRACE(surface.name);
+        ASSERT_EQ(colours.count(surface.name), 1u);
+        const Vec& colour = colours[surface.name];
+        EXPECT_NEAR(colour[0], ((surface.colour >> 16) & 0xFF) / 255.0, 1e-5);
+        EXPECT_NEAR(colour[1], ((surface.colour >> 8) & 0xFF) / 255.0, 1e-5);
+        EXPECT_NEAR(colour[2], (surface.colour & 0xFF) / 255.0, 1e-5);
+    }
+}
+
+TEST(Formats, OsgconvReadsEveryLwo2WithEveryTriangle) {
+    if (std::string(QUADWISE_OSGCONV).empty()) {
+        if (NeedsTools()) {
+            FAIL() << "osgconv missing: install openscenegraph";
         }
+        GTEST_SKIP() << "osgconv missing: install openscenegraph";
+    }
+    TempDirectory scratch;
+    for (const Written& file : WriteEverything(scratch)) {
+        SCOPED_TRACE(file.name);
+        // osgconv writes OBJ with each quad as two triangles.
+        const std::string obj = scratch.Join("osg.obj");
+        fs::remove(obj);
+        const ProgramRun run = RunProgram(QUADWISE_OSGCONV, {file.lwo2, obj});
+        ASSERT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+        std::istringstream lines(FileText(obj));
+        std::size_t faces = 0;
+        for (std::string line; std::getline(lines, line);) {
+            faces += line.rfind("f ", 0) == 0;
+        }
+        EXPECT_EQ(faces, file.triangles);
     }
 }
 
