@@ -7,7 +7,9 @@
 // their tables. The glb must read in tinygltf with every index within its
 // primitive, finite positions and unit normals, a material for every
 // primitive; the OBJ and MTL must be UTF-8 whose faces name only points,
-// normals and materials given. No writer may fail on a scene it was given.
+// normals and materials given; the LWO2 must parse, every size, string and
+// index within bounds, with a layer per object holding that object's points
+// and polygons. No writer may fail on a scene it was given.
 #include "FuzzSupport.h"
 #include "formats/FormatCheck.h"
 #include "support/LwobCheck.h"
@@ -15,7 +17,9 @@
 #include "convert/ConvertFile.h"
 #include "gltf/GlbWriter.h"
 #include "lightwave/SceneWriter.h"
+#include "lwo2/Lwo2Writer.h"
 #include "obj/ObjWriter.h"
+#include "support/Lwo2Reader.h"
 #include "support/LwobReader.h"
 #include "system/System.h"
 
@@ -132,6 +136,52 @@ std::string ReadText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+void CheckLwo2(const Scene& scene) {
+    const std::string path = fuzzsupport::ScratchPath("output2.lwo");
+    std::string error;
+    if (!WriteLwo2Scene(scene, path.c_str(), error)) {
+        fuzzsupport::Fail("the LWO2 writer failed: " + error);
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!fuzzsupport::ReadFile(path, bytes)) {
+        fuzzsupport::Fail("the LWO2 writer succeeded but wrote no file");
+    }
+    Lwo2Object written;
+    if (const std::string fault = ParseLwo2(bytes.data(), bytes.size(), written); !fault.empty()) {
+        fuzzsupport::Fail("the written LWO2: " + fault);
+    }
+    if (written.layers.size() != scene.objects.size() ||
+        written.surfaces.size() != scene.surfaces.size()) {
+        fuzzsupport::Fail("the LWO2 holds other layers or surfaces than the scene");
+    }
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+        const SceneObject& object = scene.objects[i];
+        const Lwo2Layer& layer = written.layers[i];
+        if (layer.parent != object.parent || layer.points.size() != object.points.size() ||
+            layer.polygons.size() != object.polygons.size()) {
+            fuzzsupport::Fail("layer " + std::to_string(i) + " is not its object");
+        }
+        for (std::size_t k = 0; k < object.points.size(); ++k) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (Bits(layer.points[k][c]) != Bits(object.points[k][c])) {
+                    fuzzsupport::Fail("layer " + std::to_string(i) + " moves a point");
+                }
+            }
+        }
+        for (std::size_t k = 0; k < object.polygons.size(); ++k) {
+            const ScenePolygon& polygon = object.polygons[k];
+            const auto& read = layer.polygons[k];
+            if (read.size() != polygon.cornerCount ||
+                !std::equal(read.begin(), read.end(), polygon.corners.begin()) ||
+                layer.surfaceTags[k] < 0 ||
+                written.tags[std::size_t(layer.surfaceTags[k])] !=
+                    scene.surfaces[polygon.surface].name) {
+                fuzzsupport::Fail("layer " + std::to_string(i) + " changes a polygon");
+            }
+        }
+    }
+}
+
 void CheckTodaysFormats(const Scene& scene) {
     const std::string glb = fuzzsupport::ScratchPath("output.glb");
     std::string error;
@@ -178,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 CheckWritten(conversion.scene, data, size);
             }
             // The LWOB alone may fail, for more points than it can number.
+            CheckLwo2(conversion.scene);
             CheckTodaysFormats(conversion.scene);
         } else if (conversion.error.empty()) {
             fuzzsupport::Fail("a failed conversion without a reason");

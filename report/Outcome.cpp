@@ -102,7 +102,7 @@ const char* FailureReason(FailureKind failure) {
     case FailureKind::Stage:
         return "stage stopped";
     case FailureKind::TooLarge:
-        return "too large for LWOB";
+        return "too large for the format";
     case FailureKind::Write:
         return "output not written";
     case FailureKind::Memory:
