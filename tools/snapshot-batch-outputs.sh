@@ -35,7 +35,7 @@ done
 
 # The same relative names in every snapshot, so that the console texts compare.
 cd "$out"
-for run in lwo glb obj as-quadwise; do
+for run in lwo lwo2 glb obj as-quadwise; do
     if [[ $run == as-quadwise ]]; then
         options=(--as-quadwise)
     else
@@ -57,4 +57,4 @@ with open(path, "w") as file:
     file.write("\n")
 PYTHON
 done
-echo "$(find library -type f | wc -l) inputs, 4 runs: $out"
+echo "$(find library -type f | wc -l) inputs, 5 runs: $out"

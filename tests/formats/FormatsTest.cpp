@@ -1230,6 +1230,98 @@ std::vector<AssimpNode> AssimpTree(const std::string& path) {
     return nodes;
 }
 
+// Each material's name and diffuse colour as "assimp dump -x" writes them.
+std::map<std::string, Vec> AssimpColours(const TempDirectory& scratch, const std::string& path) {
+    const std::string dump = scratch.Join("dump.xml");
+    const ProgramRun run = RunProgram(QUADWISE_ASSIMP, {"dump", path, dump, "-x"});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    std::map<std::string, Vec> colours;
+    std::istringstream xml(FileText(dump));
+    std::string line, name;
+    for (std::string key; std::getline(xml, line);) {
+        if (line.find("key=\"") != std::string::npos) {
+            key = line.substr(line.find("key=\"") + 5);
+            key = key.substr(0, key.find('"'));
+        } else if (line.find('=') != std::string::npos) {
+            continue; // the property's type and usage
+        } else if (key == "?mat.name" && line.find('"') != std::string::npos) {
+            name = line.substr(line.find('"') + 1);
+            name = name.substr(0, name.rfind('"'));
+            key.clear();
+        } else if (key == "$clr.diffuse" && line.find_first_of("0123456789") != std::string::npos) {
+            Vec colour{};
+            std::istringstream(line) >> colour[0] >> colour[1] >> colour[2];
+            colours[name] = colour;
+            key.clear();
+        }
+    }
+    return colours;
+}
+
+void ExpectColours(const std::map<std::string, Vec>& colours, const Scene& scene) {
+    ASSERT_EQ(colours.size(), scene.surfaces.size());
+    for (const SceneSurface& surface : scene.surfaces) {
+        SCOPED_TRACE(surface.name);
+        ASSERT_EQ(colours.count(surface.name), 1u);
+        const Vec& colour = colours.at(surface.name);
+        EXPECT_NEAR(colour[0], ((surface.colour >> 16) & 0xFF) / 255.0, 1e-5);
+        EXPECT_NEAR(colour[1], ((surface.colour >> 8) & 0xFF) / 255.0, 1e-5);
+        EXPECT_NEAR(colour[2], (surface.colour & 0xFF) / 255.0, 1e-5);
+    }
+}
+
+TEST(Formats, AssimpReadsEveryLwo2LayerBelowItsParentWithItsSurfaceColours) {
+    if (std::string(QUADWISE_ASSIMP).empty()) {
+        if (NeedsTools()) {
+            FAIL() << "assimp missing: install assimp-utils";
+        }
+        GTEST_SKIP() << "assimp missing: install assimp-utils";
+    }
+    // The whole-file cases and the samples (names of letters, which the
+    // tree's drawing leaves readable).
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> inputs;
+    for (const Case& c : Cases()) {
+        inputs.emplace_back(c.title, MakeTdddFile(c.file));
+    }
+    for (const auto& entry : fs::directory_iterator(fs::path(QUADWISE_SOURCE_DIR) / "examples")) {
+        inputs.emplace_back(entry.path().filename().string(),
+                            testsupport::ReadFileBytes(entry.path().string()));
+    }
+    TempDirectory scratch;
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        const FileConversion conversion = ConvertBytes(scratch, bytes);
+        const Scene& scene = conversion.scene;
+        const std::string path = WriteLwo2(scratch, scene, "layers");
+        // Each layer's node, and the nearest layer above it (its pivot's
+        // node between them), as the file nests the objects.
+        std::multiset<std::pair<std::string, std::string>> expected, found;
+        for (const SceneObject& object : scene.objects) {
+            expected.insert({object.name, object.parent < 0
+                                              ? ""
+                                              : scene.objects[std::size_t(object.parent)].name});
+        }
+        std::vector<std::string> layerAt; // the layer names above, by depth
+        for (const AssimpNode& node : AssimpTree(path)) {
+            layerAt.resize(node.depth + 1);
+            if (node.name.rfind("Pivot-", 0) == 0) {
+                layerAt[node.depth] = node.depth == 0 ? "" : layerAt[node.depth - 1];
+                continue;
+            }
+            // A root Assimp adds above several top-level layers (its
+            // "<LWORoot>") stands for no layer.
+            if (node.depth == 0) {
+                layerAt[0] = "";
+                continue;
+            }
+            layerAt[node.depth] = node.name;
+            found.insert({node.name, layerAt[node.depth - 1]});
+        }
+        EXPECT_EQ(found, expected);
+        ExpectColours(AssimpColours(scratch, path), scene);
+    }
+}
+
 TEST(Formats, AssimpPlacesEveryWheelOfTheCarAtItsHubInGlbAndLwo2) {
     if (std::string(QUADWISE_ASSIMP).empty()) {
         if (NeedsTools()) {
@@ -1277,38 +1369,7 @@ TEST(Formats, AssimpPlacesEveryWheelOfTheCarAtItsHubInGlbAndLwo2) {
     }
 
     // Every surface's colour, as Assimp reads the LWO2's materials.
-    const std::string dump = scratch.Join("car.xml");
-    const ProgramRun run = RunProgram(QUADWISE_ASSIMP, {"dump", files[1].path, dump, "-x"});
-    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-    std::map<std::string, Vec> colours;
-    std::istringstream xml(FileText(dump));
-    std::string line, name;
-    for (std::string key; std::getline(xml, line);) {
-        if (line.find("key=\"") != std::string::npos) {
-            key = line.substr(line.find("key=\"") + 5);
-            key = key.substr(0, key.find('"'));
-        } else if (line.find('=') != std::string::npos) {
-            continue; // the property's type and usage
-        } else if (key == "?mat.name" && line.find('"') != std::string::npos) {
-            name = line.substr(line.find('"') + 1);
-            name = name.substr(0, name.find('"'));
-            key.clear();
-        } else if (key == "$clr.diffuse" && line.find_first_of("0123456789") != std::string::npos) {
-            Vec colour{};
-            std::istringstream(line) >> colour[0] >> colour[1] >> colour[2];
-            colours[name] = colour;
-            key.clear();
-        }
-    }
-    ASSERT_EQ(colours.size(), conversion.scene.surfaces.size());
-    for (const SceneSurface& surface : conversion.scene.surfaces) {
-        SCOPED_TRACE(surface.name);
-        ASSERT_EQ(colours.count(surface.name), 1u);
-        const Vec& colour = colours[surface.name];
-        EXPECT_NEAR(colour[0], ((surface.colour >> 16) & 0xFF) / 255.0, 1e-5);
-        EXPECT_NEAR(colour[1], ((surface.colour >> 8) & 0xFF) / 255.0, 1e-5);
-        EXPECT_NEAR(colour[2], (surface.colour & 0xFF) / 255.0, 1e-5);
-    }
+    ExpectColours(AssimpColours(scratch, files[1].path), conversion.scene);
 }
 
 TEST(Formats, OsgconvReadsEveryLwo2WithEveryTriangle) {
