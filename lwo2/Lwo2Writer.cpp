@@ -94,7 +94,8 @@ void WriteSurface(IffStream& out, const SceneSurface& surface) {
 }
 
 // The tags: every surface name, then every object name not already one,
-// each once; tagOf gives a name's number.
+// each once (a layer without polygons keeps its name in LAYR, and in TAGS
+// for readers that list parts); tagOf gives a name's number.
 std::vector<std::string> Tags(const Scene& scene, std::map<std::string, std::uint32_t>& tagOf) {
     std::vector<std::string> tags;
     auto add = [&](const std::string& name) {
@@ -106,9 +107,7 @@ std::vector<std::string> Tags(const Scene& scene, std::map<std::string, std::uin
         add(surface.name);
     }
     for (const SceneObject& object : scene.objects) {
-        if (!object.polygons.empty()) {
-            add(object.name);
-        }
+        add(object.name);
     }
     return tags;
 }

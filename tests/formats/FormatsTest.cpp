@@ -808,6 +808,15 @@ TEST(Formats, Lwo2HoldsALayerPerObjectWithTheLwobsPointsAndPolygons) {
         }
         EXPECT_EQ(point, lwob.points.size());
         EXPECT_EQ(polygon, lwob.polygons.size());
+        // TAGS: every surface name and every object name, each once.
+        std::set<std::string> names(lwo2.tags.begin(), lwo2.tags.end());
+        EXPECT_EQ(names.size(), lwo2.tags.size());
+        for (const Expected& object : c.objects) {
+            EXPECT_EQ(names.count(object.name), 1u) << object.name;
+        }
+        for (const ExpectedSurface& surface : c.surfaces) {
+            EXPECT_EQ(names.count(surface.name), 1u) << surface.name;
+        }
 
         // A SURF per surface: colour, full diffuse, transmission, smoothing
         // in radians, and the sides that show.
