@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace quadwise {
@@ -262,6 +263,9 @@ bool WriteLwo2Scene(const Scene& scene, const char* outputName, std::string& err
     } catch (const std::bad_alloc&) {
         error = std::string("Out of memory writing '") + outputName + "'";
         failure = FailureKind::Memory;
+    } catch (const std::exception& exception) {
+        // The containers' own checks: a fault of this writer, said as this file's failure.
+        error = std::string("Cannot write '") + outputName + "': " + exception.what();
     }
     if (kind != nullptr) {
         *kind = failure;
