@@ -7,6 +7,7 @@
 #include "mesh/Shading.h"
 #include "system/Console.h"
 #include "system/Text.h"
+#include "system/Writing.h"
 
 #include <tiny_gltf.h>
 
@@ -16,8 +17,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <new>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -361,24 +360,10 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error) 
 
 bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& error,
                    FailureKind* kind) {
-    FailureKind failure = FailureKind::Write;
     // tinygltf and its JSON library report with exceptions: a name that is no
-    // UTF-8, a number JSON cannot hold, a buffer beyond its sizes. Every one
-    // ends as this file's failure with its reason.
-    try {
-        if (WriteModel(scene, outputName, error)) {
-            return true;
-        }
-    } catch (const std::bad_alloc&) {
-        error = std::string("Out of memory writing '") + outputName + "'";
-        failure = FailureKind::Memory;
-    } catch (const std::exception& exception) {
-        error = std::string("Cannot write '") + outputName + "': " + exception.what();
-    }
-    if (kind != nullptr) {
-        *kind = failure;
-    }
-    return false;
+    // UTF-8, a number JSON cannot hold, a buffer beyond its sizes.
+    return WriteWithoutThrowing(outputName, error, kind,
+                                [&](FailureKind&) { return WriteModel(scene, outputName, error); });
 }
 
 } // namespace quadwise

@@ -11,14 +11,13 @@
 #include "iff/IffStream.h"
 #include "mesh/Export.h"
 #include "system/Console.h"
+#include "system/Writing.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <new>
-#include <stdexcept>
 #include <vector>
 
 namespace quadwise {
@@ -255,22 +254,9 @@ std::size_t PutIndex(std::uint8_t* bytes, std::uint32_t index) {
 
 bool WriteLwo2Scene(const Scene& scene, const char* outputName, std::string& error,
                     FailureKind* kind) {
-    FailureKind failure = FailureKind::Write;
-    try {
-        if (WriteFile(scene, outputName, error, failure)) {
-            return true;
-        }
-    } catch (const std::bad_alloc&) {
-        error = std::string("Out of memory writing '") + outputName + "'";
-        failure = FailureKind::Memory;
-    } catch (const std::exception& exception) {
-        // The containers' own checks: a fault of this writer, said as this file's failure.
-        error = std::string("Cannot write '") + outputName + "': " + exception.what();
-    }
-    if (kind != nullptr) {
-        *kind = failure;
-    }
-    return false;
+    return WriteWithoutThrowing(outputName, error, kind, [&](FailureKind& failure) {
+        return WriteFile(scene, outputName, error, failure);
+    });
 }
 
 } // namespace quadwise

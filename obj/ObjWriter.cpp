@@ -7,13 +7,13 @@
 #include "mesh/Shading.h"
 #include "system/Console.h"
 #include "system/Text.h"
+#include "system/Writing.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace quadwise {
 
@@ -136,19 +136,9 @@ bool WriteFiles(const Scene& scene, const char* objName, const char* mtlName,
 
 bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
                    const std::string& mtlReference, std::string& error, FailureKind* kind) {
-    FailureKind failure = FailureKind::Write;
-    try {
-        if (WriteFiles(scene, objName, mtlName, mtlReference, error)) {
-            return true;
-        }
-    } catch (const std::bad_alloc&) {
-        error = std::string("Out of memory writing '") + objName + "'";
-        failure = FailureKind::Memory;
-    }
-    if (kind != nullptr) {
-        *kind = failure;
-    }
-    return false;
+    return WriteWithoutThrowing(objName, error, kind, [&](FailureKind&) {
+        return WriteFiles(scene, objName, mtlName, mtlReference, error);
+    });
 }
 
 } // namespace quadwise

@@ -1,0 +1,40 @@
+// Writers built on libraries that report with exceptions (tinygltf, the JSON
+// and the standard containers) still end as results: whatever one throws
+// becomes this output's failure with its reason, never the end of the process.
+#pragma once
+
+#include "system/Failure.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+namespace quadwise {
+
+// Runs write(failure), which returns false with the reason in error and its
+// kind in failure (Write unless it says otherwise). What it throws ends the
+// same way: running out of memory as Memory ("Out of memory writing
+// 'name'"), anything else as Write ("Cannot write 'name': what"). The kind of
+// a failure goes to kind when given.
+template <typename Write>
+bool WriteWithoutThrowing(const char* outputName, std::string& error, FailureKind* kind,
+                          Write write) {
+    FailureKind failure = FailureKind::Write;
+    try {
+        if (write(failure)) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        error = std::string("Out of memory writing '") + outputName + "'";
+        failure = FailureKind::Memory;
+    } catch (const std::exception& exception) {
+        error = std::string("Cannot write '") + outputName + "': " + exception.what();
+        failure = FailureKind::Write;
+    }
+    if (kind != nullptr) {
+        *kind = failure;
+    }
+    return false;
+}
+
+} // namespace quadwise
