@@ -573,6 +573,21 @@ TEST(Formats, GlbNodesCarryEachObjectsFrameAndEveryPointStaysWhereItWas) {
     EXPECT_NEAR(hub[2], -0.1, 1e-4);
     const Vec turned = Apply(world[7], {1, 0, 0}, 0.0);
     EXPECT_NEAR(turned[0], -1.0, 1e-6);
+    // The nut's node: its x is the nut's X axis, its y the nut's Z axis, in
+    // glTF's frame (a, c, -b): X = (cos, 0, -sin) and Z = (sin, 0, cos) of the
+    // file become (cos, -sin, 0) and (sin, cos, 0).
+    std::size_t nutNode = 0;
+    while (nutNode < model.nodes.size() && model.nodes[nutNode].name != "Nut") {
+        ++nutNode;
+    }
+    ASSERT_LT(nutNode, model.nodes.size());
+    const Vec nutX = Apply(world[nutNode], {1, 0, 0}, 0.0);
+    const Vec nutY = Apply(world[nutNode], {0, 1, 0}, 0.0);
+    const Vec expectedX{c, -s, 0}, expectedY{s, c, 0};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(nutX[k], expectedX[k], 1e-4);
+        EXPECT_NEAR(nutY[k], expectedY[k], 1e-4);
+    }
     EXPECT_TRUE(model.nodes.back().translation.empty());
     EXPECT_TRUE(model.nodes.back().rotation.empty());
 }
