@@ -79,21 +79,14 @@ class SurfaceTable {
         surface.doubleSided = doubleSided;
         surface.specularGiven = object.specularGiven;
         surface.specular = object.specularGiven ? object.specular : 0;
-        surface.propertiesGiven = object.propertiesGiven;
-        if (object.propertiesGiven) {
-            surface.hardness = object.hardness;
-            surface.roughness = object.roughness;
-            surface.shininess = object.shininess;
-            surface.refraction = object.refraction;
-        }
+        surface.properties = object.properties;
         const Key key{objectName,
                       look,
                       surface.smooth,
                       doubleSided,
                       surface.specularGiven,
                       surface.specular,
-                      surface.propertiesGiven,
-                      {surface.hardness, surface.roughness, surface.shininess, surface.refraction}};
+                      surface.properties};
         auto found = numbers.find(key);
         if (found != numbers.end()) {
             return found->second;
@@ -111,8 +104,7 @@ class SurfaceTable {
     }
 
   private:
-    using Key = std::tuple<std::string, Look, bool, bool, bool, std::uint32_t, bool,
-                           std::array<std::uint8_t, 4>>;
+    using Key = std::tuple<std::string, Look, bool, bool, bool, std::uint32_t, SurfaceProperties>;
     Scene& scene;
     std::string prefix;
     std::map<Key, std::uint32_t> numbers;

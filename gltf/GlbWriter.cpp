@@ -87,7 +87,7 @@ tinygltf::Material MakeMaterial(const SceneSurface& surface) {
     }
     if (RefractionShows(surface)) {
         tinygltf::Value::Object refraction;
-        refraction["ior"] = tinygltf::Value(RefractiveIndex(surface.refraction));
+        refraction["ior"] = tinygltf::Value(RefractiveIndex(surface.properties.refraction));
         material.extensions[Refraction] = tinygltf::Value(refraction);
     }
     return material;

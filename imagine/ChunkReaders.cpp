@@ -332,11 +332,7 @@ void ReadProperties(ImagineLoader& loader, Object& object) {
     std::uint8_t body[8];
     if (loader.declaredSize >= 8 && loader.ReadBytes(body, 8) == 8) {
         object.smooth = body[6] != 0;
-        object.propertiesGiven = true;
-        object.hardness = body[1];
-        object.roughness = body[2];
-        object.shininess = body[3];
-        object.refraction = body[4];
+        object.properties = {true, body[1], body[2], body[3], body[4]};
     }
     loader.FinishChunk();
 }
@@ -369,8 +365,8 @@ void ReadOldProperties(ImagineLoader& loader, Object& object) {
     std::uint8_t body[6];
     if (loader.declaredSize >= 6 && loader.ReadBytes(body, 6) == 6) {
         object.smooth = body[3] == 0;
-        object.propertiesGiven = true;
-        object.roughness = body[1];
+        object.properties.given = true;
+        object.properties.roughness = body[1];
     }
     loader.FinishChunk();
 }

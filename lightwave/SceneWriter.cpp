@@ -48,12 +48,13 @@ void WriteSurface(IffStream& out, const SceneSurface& surface) {
     SubChunkU16(out, "TRAN", LwobPercent(surface.transmit));
     if (surface.specularGiven) {
         // LightWave's glossiness is the highlight's exponent, 16 to 1024.
-        SubChunkU16(out, "GLOS", std::uint32_t(std::lround(SpecularExponent(surface.hardness))));
+        SubChunkU16(out, "GLOS",
+                    std::uint32_t(std::lround(SpecularExponent(surface.properties.hardness))));
     }
     if (RefractionShows(surface)) {
         out.WriteU32(FourCC("RIND"));
         out.WriteU16(4);
-        out.WriteU32(FloatBits(float(RefractiveIndex(surface.refraction))));
+        out.WriteU32(FloatBits(float(RefractiveIndex(surface.properties.refraction))));
     }
     if (surface.smooth) {
         out.WriteU32(FourCC("SMAN"));

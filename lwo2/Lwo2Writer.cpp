@@ -76,13 +76,14 @@ void WriteSurface(IffStream& out, const SceneSurface& surface) {
                   true);
     if (surface.specularGiven) {
         // LightWave's exponent is 2^(10 g + 2) for a glossiness g.
-        const double glossiness = (std::log2(SpecularExponent(surface.hardness)) - 2.0) / 10.0;
+        const double glossiness =
+            (std::log2(SpecularExponent(surface.properties.hardness)) - 2.0) / 10.0;
         SubChunkFloat(out, "GLOS", float(glossiness), true);
     }
     SubChunkFloat(out, "REFL", float(ColourAverage(surface.reflect)), true);
     SubChunkFloat(out, "TRAN", float(ColourAverage(surface.transmit)), true);
     if (RefractionShows(surface)) {
-        SubChunkFloat(out, "RIND", float(RefractiveIndex(surface.refraction)), true);
+        SubChunkFloat(out, "RIND", float(RefractiveIndex(surface.properties.refraction)), true);
     }
     if (surface.smooth) {
         constexpr double Pi = 3.14159265358979323846;

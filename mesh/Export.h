@@ -97,19 +97,20 @@ inline double RefractiveIndex(std::uint8_t refraction) {
 // The index only shows where light passes through: elsewhere an index of 1
 // (air, the byte's zero) would take every highlight away in glTF.
 inline bool RefractionShows(const SceneSurface& surface) {
-    return surface.propertiesGiven && surface.transmit != 0;
+    return surface.properties.given && surface.transmit != 0;
 }
 // glTF's roughness: the exponent n as a microfacet width α = √(2 / (n + 2)),
 // roughness = √α; Imagine's roughness byte roughens it further towards 1, and
 // shininess, Imagine's mirror, smooths it towards 0. Without property bytes,
 // 1: matte, as the surface was before.
 inline double GltfRoughness(const SceneSurface& surface) {
-    if (!surface.propertiesGiven) {
+    const SurfaceProperties& bytes = surface.properties;
+    if (!bytes.given) {
         return 1.0;
     }
-    double roughness = std::pow(2.0 / (SpecularExponent(surface.hardness) + 2.0), 0.25);
-    roughness += (1.0 - roughness) * double(surface.roughness) / 255.0;
-    return roughness * (1.0 - double(surface.shininess) / 255.0);
+    double roughness = std::pow(2.0 / (SpecularExponent(bytes.hardness) + 2.0), 0.25);
+    roughness += (1.0 - roughness) * double(bytes.roughness) / 255.0;
+    return roughness * (1.0 - double(bytes.shininess) / 255.0);
 }
 
 // LightWave reads names of at most this many bytes.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quadwise {
@@ -41,6 +42,23 @@ struct IndexedFace {
 };
 
 constexpr int ObjectNameSize = 32;
+
+// The property bytes a surface takes from "PRP1" (or the older "PRP0", which
+// holds roughness alone): hardness of the highlight, roughness, shininess,
+// and the index of refraction as 100 × (index - 1), each 0 to 255.
+struct SurfaceProperties {
+    bool given = false;
+    std::uint8_t hardness = 0;
+    std::uint8_t roughness = 0;
+    std::uint8_t shininess = 0;
+    std::uint8_t refraction = 0;
+
+    bool operator<(const SurfaceProperties& other) const {
+        return std::tie(given, hardness, roughness, shininess, refraction) <
+               std::tie(other.given, other.hardness, other.roughness, other.shininess,
+                        other.refraction);
+    }
+};
 
 // Bits of Object::faceLists.
 constexpr std::uint8_t FaceColour = 1;
@@ -94,14 +112,7 @@ class Object : public Tree {
     bool sizeGiven = false;         // "SIZE", in axis.size
     bool specularGiven = false;     // "SPC1": the specular colour, 0x00RRGGBB
     std::uint32_t specular = 0;
-    // "PRP1" (or the older "PRP0", which holds roughness alone): hardness of
-    // the highlight, roughness, shininess, and the index of refraction as
-    // 100 × (index - 1), each 0 to 255.
-    bool propertiesGiven = false;
-    std::uint8_t hardness = 0;
-    std::uint8_t roughness = 0;
-    std::uint8_t shininess = 0;
-    std::uint8_t refraction = 0;
+    SurfaceProperties properties; // "PRP1", "PRP0"
     // A lamp's intensity: "INT1" red, green and blue, or "INTS" one value for all three.
     bool intensityGiven = false;
     std::array<float, 3> intensity{};

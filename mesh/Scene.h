@@ -23,13 +23,8 @@ struct SceneSurface {
     // The specular colour ("SPC1"), when the file gives one.
     bool specularGiven = false;
     std::uint32_t specular = 0;
-    // The property bytes ("PRP1", "PRP0"), when the file gives them: hardness
-    // of the highlight, roughness, shininess, and 100 × (index of refraction - 1).
-    bool propertiesGiven = false;
-    std::uint8_t hardness = 0;
-    std::uint8_t roughness = 0;
-    std::uint8_t shininess = 0;
-    std::uint8_t refraction = 0;
+    // The property bytes, when the file gives them.
+    SurfaceProperties properties;
 };
 
 // An object's frame: its origin and its X, Y and Z axes as rows, each in

@@ -46,10 +46,10 @@ void WriteMaterials(std::FILE* out, const Scene& scene) {
             const std::uint32_t s = surface.specular;
             std::fprintf(out, "Ks %.6f %.6f %.6f\nNs %.6f\n", ((s >> 16) & 0xFF) / 255.0,
                          ((s >> 8) & 0xFF) / 255.0, (s & 0xFF) / 255.0,
-                         std::min(SpecularExponent(surface.hardness), 1000.0));
+                         std::min(SpecularExponent(surface.properties.hardness), 1000.0));
         }
         if (RefractionShows(surface)) {
-            std::fprintf(out, "Ni %.6f\n", RefractiveIndex(surface.refraction));
+            std::fprintf(out, "Ni %.6f\n", RefractiveIndex(surface.properties.refraction));
         }
     }
 }
