@@ -42,6 +42,7 @@ struct Options {
     bool asQuadwise = false;
     std::string format; // a name in the table of formats
     std::string json;
+    std::vector<std::string> brushFolders;
 };
 
 std::string ViewDataName(std::size_t position) {
@@ -178,6 +179,7 @@ int Run(const Options& options) {
         made.output = input.output;
         made.asQuadwise = options.asQuadwise;
         made.format = &format;
+        made.brushFolders = options.brushFolders;
         if (!companionExtension.empty()) {
             made.companion =
                 OutputPathFor(options.outputFolder, input.relative, companionExtension);
@@ -332,6 +334,13 @@ int main(int argc, char** argv) {
                  "Convert each file exactly as Quadwise does: only its root object, in one "
                  "surface, with Quadwise's bytes and console text; the report says what is "
                  "left out");
+    app.add_option("--brushes", options.brushFolders,
+                   "Also look for brush pictures in DIR, after each object's own folder "
+                   "(may be given more than once)")
+        ->check(CLI::ExistingDirectory)
+        ->type_name("DIR")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("-q,--quiet", options.quiet, "Print only the summary");
     app.add_flag("--report,!--no-report", options.report,
                  "Write OUTDIR/report/index.html with pictures of every object (default: on)");

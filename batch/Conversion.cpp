@@ -4,6 +4,7 @@
 
 #include "app/Convert.h"
 #include "convert/ConvertFile.h"
+#include "picture/BrushPictures.h"
 #include "report/ViewData.h"
 #include "system/Console.h"
 #include "system/System.h"
@@ -63,14 +64,37 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
+// Writes the brush pictures of scene beside the output under temporary
+// names, and names them in files for the writer and in outcome for the
+// parent. False with the reason in error when one cannot be written.
+bool WriteBrushPictures(const Scene& scene, const ConversionJob& job, std::size_t index,
+                        pid_t parent, OutputFiles& files, Outcome& outcome, std::string& error) {
+    files.pictureNames.assign(scene.brushes.size(), "");
+    for (std::size_t brush = 0; brush < scene.brushes.size(); ++brush) {
+        if (!scene.brushes[brush].Painted()) {
+            continue;
+        }
+        const std::string path = BrushPictureName(job.output, brush);
+        const std::vector<std::uint8_t>& png = scene.brushes[brush].png;
+        if (!WriteWholeFile(TemporaryName(path, index, parent), std::string(png.begin(), png.end()),
+                            error)) {
+            return false;
+        }
+        outcome.pictures.push_back(path);
+        files.pictureNames[brush] = BaseName(path);
+    }
+    return true;
+}
+
 // The whole file in one conversion: counts and pictures come from the
 // converted objects in memory.
-Outcome ConvertWholeFile(const ConversionJob& job, const OutputFiles& files) {
+Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_t index,
+                         pid_t parent) {
     Outcome outcome;
-    const FileConversion conversion = ConvertFile(job.input.c_str(), nullptr);
+    FileConversion conversion = ConvertFile(job.input.c_str(), nullptr);
     outcome.faceNotes = conversion.unchainedFaces;
     outcome.firstFaceNote = conversion.firstUnchainedFace;
-    const Scene& scene = conversion.scene;
+    Scene& scene = conversion.scene;
     outcome.leftOutParts = scene.leftOut;
     if (job.format->noLights != nullptr) {
         for (const SceneObject& object : scene.objects) {
@@ -120,8 +144,25 @@ Outcome ConvertWholeFile(const ConversionJob& job, const OutputFiles& files) {
         outcome.failureText = conversion.error;
         return outcome;
     }
+    PaintBrushes(scene, job.input, job.brushFolders);
+    for (const SceneBrush& brush : scene.brushes) {
+        std::string why;
+        if (!brush.problem.empty()) {
+            outcome.brushProblems.push_back({brush.name, brush.problem});
+        } else if (job.format->holdsBrush != nullptr && !job.format->holdsBrush(brush, why)) {
+            outcome.leftOutParts.push_back({PartKind::BrushMap, brush.name, why, 1});
+        }
+    }
     std::string error;
     FailureKind kind = FailureKind::Write;
+    if (job.format->picturesBeside &&
+        !WriteBrushPictures(scene, job, index, parent, files, outcome, error)) {
+        PrintTo(stderr, "Error: %s\n", error.c_str());
+        outcome.flippedFaces = -1;
+        outcome.failure = kind;
+        outcome.failureText = error;
+        return outcome;
+    }
     if (!job.format->write(scene, files, error, kind)) {
         PrintTo(stderr, "Error: %s\n", error.c_str());
         outcome.flippedFaces = -1;
@@ -237,14 +278,46 @@ std::string TemporaryName(const std::string& path, std::size_t job, pid_t parent
 std::string ServeConversion(const ConversionJob& job, std::size_t index, pid_t parent) {
     InjectFault(job.input);
     const OutputFiles files{TemporaryName(job.output, index, parent),
-                            CompanionTemporary(job, index, parent), BaseName(job.companion)};
-    const Outcome outcome =
-        job.asQuadwise ? ConvertAsQuadwise(job, files) : ConvertWholeFile(job, files);
+                            CompanionTemporary(job, index, parent),
+                            BaseName(job.companion),
+                            {}};
+    const Outcome outcome = job.asQuadwise ? ConvertAsQuadwise(job, files)
+                                           : ConvertWholeFile(job, files, index, parent);
     return EncodeOutcome(outcome);
 }
 
+std::string BrushPictureName(const std::string& output, std::size_t brush) {
+    const std::size_t dot = output.rfind('.');
+    const std::size_t slash = output.rfind('/');
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? output.substr(0, dot)
+                                 : output;
+    return stem + ".brush" + std::to_string(brush + 1) + ".png";
+}
+
+namespace {
+
+bool IsBrushPictureOf(const std::string& output, const std::string& picture) {
+    const std::string first = BrushPictureName(output, 0);
+    const std::string prefix = first.substr(0, first.size() - std::string("1.png").size());
+    if (picture.size() <= prefix.size() + 4 || picture.compare(0, prefix.size(), prefix) != 0 ||
+        picture.compare(picture.size() - 4, 4, ".png") != 0) {
+        return false;
+    }
+    const std::string number = picture.substr(prefix.size(), picture.size() - prefix.size() - 4);
+    return number.find_first_not_of("0123456789") == std::string::npos && number[0] != '0';
+}
+
+} // namespace
+
 void RemoveLeftovers(const ConversionJob& job, std::size_t index, pid_t parent) {
     std::remove(TemporaryName(job.output, index, parent).c_str());
+    // Brush pictures are written in order: the first missing one ends them.
+    for (std::size_t brush = 0;
+         std::remove(TemporaryName(BrushPictureName(job.output, brush), index, parent).c_str()) ==
+         0;
+         ++brush) {
+    }
     if (!job.companion.empty()) {
         std::remove(CompanionTemporary(job, index, parent).c_str());
     }
@@ -295,9 +368,18 @@ FileReport FinishConversion(const BatchInput& input, const ConversionJob& job, s
             "the worker ended with exit status " + std::to_string(result.exitStatus);
     }
     if (outcome.failure == FailureKind::None) {
-        // The companion first: an output in place always has its materials.
-        for (const auto& [from, to] : {std::make_pair(companionTemporary, job.companion),
-                                       std::make_pair(temporary, job.output)}) {
+        // The pictures and the companion first: an output in place always has
+        // its materials.
+        std::vector<std::pair<std::string, std::string>> moves;
+        for (const std::string& picture : outcome.pictures) {
+            // Only the pictures of this job's output, whatever a worker says.
+            if (IsBrushPictureOf(job.output, picture)) {
+                moves.emplace_back(TemporaryName(picture, index, parent), picture);
+            }
+        }
+        moves.emplace_back(companionTemporary, job.companion);
+        moves.emplace_back(temporary, job.output);
+        for (const auto& [from, to] : moves) {
             if (!to.empty() && std::rename(from.c_str(), to.c_str()) != 0) {
                 outcome.failure = FailureKind::Write;
                 outcome.failureText =

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace quadwise {
 
@@ -25,6 +26,8 @@ struct ConversionJob {
     bool asQuadwise = false;
     std::string beforePicture; // PNG paths; empty: no pictures
     std::string afterPicture;
+    // Where brush pictures are looked for after the input's own folder.
+    std::vector<std::string> brushFolders;
     // The 3D view's data script (empty: none) and the file's number in it.
     std::string viewData;
     std::size_t number = 0;
@@ -43,6 +46,10 @@ std::string ServeConversion(const ConversionJob& job, std::size_t index, pid_t p
 // outputs, not their temporaries.
 FileReport FinishConversion(const BatchInput& input, const ConversionJob& job, std::size_t index,
                             pid_t parent, WorkerResult&& result, double timeoutSeconds);
+
+// The name of the picture of brush number brush (from 0) beside output:
+// "car.lwo" has "car.brush1.png".
+std::string BrushPictureName(const std::string& output, std::size_t brush);
 
 // In the parent: removes what an unfinished job left under temporary names.
 void RemoveLeftovers(const ConversionJob& job, std::size_t index, pid_t parent);

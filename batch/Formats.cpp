@@ -11,12 +11,12 @@ namespace {
 
 bool WriteLwob(const Scene& scene, const OutputFiles& files, std::string& error,
                FailureKind& kind) {
-    return WriteLwobScene(scene, files.output.c_str(), error, &kind);
+    return WriteLwobScene(scene, files.output.c_str(), error, &kind, &files.pictureNames);
 }
 
 bool WriteLwo2(const Scene& scene, const OutputFiles& files, std::string& error,
                FailureKind& kind) {
-    return WriteLwo2Scene(scene, files.output.c_str(), error, &kind);
+    return WriteLwo2Scene(scene, files.output.c_str(), error, &kind, &files.pictureNames);
 }
 
 bool WriteGlb(const Scene& scene, const OutputFiles& files, std::string& error, FailureKind& kind) {
@@ -25,19 +25,20 @@ bool WriteGlb(const Scene& scene, const OutputFiles& files, std::string& error, 
 
 bool WriteObj(const Scene& scene, const OutputFiles& files, std::string& error, FailureKind& kind) {
     return WriteObjScene(scene, files.output.c_str(), files.companion.c_str(), files.companionName,
-                         error, &kind);
+                         files.pictureNames, error, &kind);
 }
 
 } // namespace
 
 const std::vector<OutputFormat>& OutputFormats() {
     static const std::vector<OutputFormat> formats = {
-        {"lwo", ".lwo", "", "LightWave LWOB", WriteLwob, "LWOB has no lights"},
+        {"lwo", ".lwo", "", "LightWave LWOB", WriteLwob, "LWOB has no lights", true,
+         LwobHoldsBrush},
         {"lwo2", ".lwo", "", "LightWave 6 LWO2, a layer per object", WriteLwo2,
-         "LWO2 has no lights"},
-        {"glb", ".glb", "", "binary glTF 2.0", WriteGlb, nullptr},
+         "LWO2 has no lights", true, nullptr},
+        {"glb", ".glb", "", "binary glTF 2.0", WriteGlb, nullptr, false, nullptr},
         {"obj", ".obj", ".mtl", "Wavefront OBJ with an MTL file of the same name", WriteObj,
-         "OBJ has no lights"},
+         "OBJ has no lights", true, nullptr},
     };
     return formats;
 }

@@ -13,10 +13,13 @@ namespace quadwise {
 
 // Where a writer puts a scene: the output, and the companion beside it
 // (empty when the format has none) with the name the output gives it.
+// The name each brush's picture has beside the output, by brush (empty for
+// a brush that paints nothing, and for a format that holds its pictures).
 struct OutputFiles {
     std::string output;
     std::string companion;
     std::string companionName;
+    std::vector<std::string> pictureNames;
 };
 
 // Writes scene into files. False with the reason in error and its kind in kind.
@@ -31,6 +34,11 @@ struct OutputFormat {
     FormatWriter write;
     // Why lamps are left out, for a format without lights; none for one with them.
     const char* noLights;
+    // Whether brush pictures are PNG files beside the output; glb holds its own.
+    bool picturesBeside;
+    // Whether the format holds a brush's projection, and why not; none for a
+    // format that holds every brush.
+    bool (*holdsBrush)(const SceneBrush& brush, std::string& why);
 };
 
 // Every format; the first is the default.

@@ -1,9 +1,13 @@
 #include "batch/Thumbnails.h"
 
+#include "mesh/BrushMap.h"
+#include "mesh/Object.h"
 #include "preview/PngWriter.h"
 #include "preview/Rasteriser.h"
 #include "report/FileReport.h"
 
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace quadwise {
@@ -13,6 +17,37 @@ namespace {
 bool Draw(const PreviewMesh& mesh, const std::string& path) {
     std::string error;
     return WritePng(RenderPreview(mesh, PictureWidth, PictureHeight), path, error);
+}
+
+// A wrapped direction goes once round the object and meets itself at the
+// seam, which repeating the picture carries across; a flat one repeats,
+// perhaps mirrored, or keeps its border pixels beyond the picture.
+TextureWrap WrapOf(bool wraps, bool repeats, bool mirrored) {
+    if (repeats) {
+        return mirrored ? TextureWrap::MirroredRepeat : TextureWrap::Repeat;
+    }
+    return wraps ? TextureWrap::Repeat : TextureWrap::ClampToEdge;
+}
+
+// The pictures of the painted brushes as textures, and for each brush its
+// texture's index, or -1 for one without a picture.
+std::vector<std::int32_t> AddTextures(const Scene& scene, PreviewMesh& mesh) {
+    std::vector<std::int32_t> textureOf(scene.brushes.size(), -1);
+    constexpr auto largest = std::uint32_t(std::numeric_limits<int>::max());
+    for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
+        const SceneBrush& brush = scene.brushes[i];
+        if (!brush.Painted() || brush.width > largest || brush.height > largest) {
+            continue;
+        }
+        const bool mirrored = (brush.wrapFlags & BrushMirror) != 0;
+        PreviewTexture texture;
+        texture.picture = {int(brush.width), int(brush.height), brush.rgb};
+        texture.wrapAcross = WrapOf(WrapsAcross(brush), RepeatsAcross(brush), mirrored);
+        texture.wrapDown = WrapOf(WrapsDown(brush), RepeatsDown(brush), mirrored);
+        textureOf[i] = std::int32_t(mesh.textures.size());
+        mesh.textures.push_back(std::move(texture));
+    }
+    return textureOf;
 }
 
 } // namespace
@@ -33,6 +68,9 @@ bool DrawLoaded(const Scene& scene, const std::string& path) {
 
 bool DrawWritten(const Scene& scene, const std::string& path, bool inColour) {
     PreviewMesh mesh;
+    const std::vector<std::int32_t> textureOf =
+        inColour ? AddTextures(scene, mesh) : std::vector<std::int32_t>{};
+    const bool painted = !mesh.textures.empty();
     for (const SceneObject& object : scene.objects) {
         const auto base = std::uint32_t(mesh.points.size());
         mesh.points.insert(mesh.points.end(), object.points.begin(), object.points.end());
@@ -44,6 +82,21 @@ bool DrawWritten(const Scene& scene, const std::string& path, bool inColour) {
             mesh.polygons.push_back(std::move(corners));
             if (inColour) {
                 mesh.colours.push_back(scene.surfaces[polygon.surface].colour);
+            }
+            if (!painted) {
+                continue;
+            }
+            const std::int32_t brush = scene.surfaces[polygon.surface].brush;
+            const std::int32_t texture = brush >= 0 && std::size_t(brush) < textureOf.size()
+                                             ? textureOf[std::size_t(brush)]
+                                             : -1;
+            mesh.polygonTextures.push_back(texture);
+            mesh.textureCoordinates.emplace_back();
+            if (texture >= 0) {
+                const auto coordinates =
+                    PolygonTexCoords(scene.brushes[std::size_t(brush)], object, polygon);
+                mesh.textureCoordinates.back().assign(coordinates.begin(),
+                                                      coordinates.begin() + polygon.cornerCount);
             }
         }
     }

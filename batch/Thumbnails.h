@@ -11,9 +11,9 @@ namespace quadwise {
 // The triangles of every object as loaded, each in the colour it was loaded
 // with (the default where none was recorded), to path. False when not drawn.
 bool DrawLoaded(const Scene& scene, const std::string& path);
-// The polygons of every object as written, in their surfaces' colours, or
-// all in the neutral grey when not inColour (Quadwise's one surface has no
-// colour of its own).
+// The polygons of every object as written, in their surfaces' colours and
+// painted by their brushes' pictures, or all in the neutral grey when not
+// inColour (Quadwise's one surface has no colour nor brush of its own).
 bool DrawWritten(const Scene& scene, const std::string& path, bool inColour);
 
 } // namespace quadwise

@@ -72,8 +72,9 @@ class SurfaceTable {
     SurfaceTable(Scene& scene, const char* prefix) : scene(scene), prefix(prefix ? prefix : "") {}
 
     std::uint32_t Find(const std::string& objectName, const Look& look, const Object& object,
-                       bool doubleSided) {
+                       bool doubleSided, std::int32_t brush) {
         SceneSurface surface;
+        surface.brush = brush;
         std::tie(surface.colour, surface.reflect, surface.transmit) = look;
         surface.smooth = object.smooth;
         surface.doubleSided = doubleSided;
@@ -86,7 +87,8 @@ class SurfaceTable {
                       doubleSided,
                       surface.specularGiven,
                       surface.specular,
-                      surface.properties};
+                      surface.properties,
+                      brush};
         auto found = numbers.find(key);
         if (found != numbers.end()) {
             return found->second;
@@ -104,7 +106,10 @@ class SurfaceTable {
     }
 
   private:
-    using Key = std::tuple<std::string, Look, bool, bool, bool, std::uint32_t, SurfaceProperties>;
+    // A brush makes a look of its own: its faces never share a surface, nor
+    // a quad, with faces it does not paint.
+    using Key = std::tuple<std::string, Look, bool, bool, bool, std::uint32_t, SurfaceProperties,
+                           std::int32_t>;
     Scene& scene;
     std::string prefix;
     std::map<Key, std::uint32_t> numbers;
@@ -264,6 +269,8 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
     }
     Scene& scene = result.scene;
     SurfaceTable surfaces(scene, surfacePrefix);
+    // The colour brush each description hands down to its children, if any.
+    std::vector<std::int32_t> handedDown;
     for (const Description& description : InFileOrder(topLevel)) {
         PolyFace& object = *description.object;
         scene.objects.emplace_back();
@@ -276,6 +283,18 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
             result.error = std::string(OutOfMemory) + " (object '" + object.name + "')";
             break;
         }
+        // Its own first colour brush paints the description, else the one its
+        // parent hands down; one that applies to children is handed on.
+        const std::int32_t inherited =
+            description.parent >= 0 ? handedDown[std::size_t(description.parent)] : -1;
+        std::int32_t brush = inherited;
+        const BrushMap* own = ChooseBrush(object, scene.leftOut);
+        const bool toChildren = own != nullptr && (own->wrapFlags & BrushChildren) != 0;
+        if (own != nullptr && (object.faces.count > 0 || toChildren)) {
+            brush = std::int32_t(scene.brushes.size());
+            scene.brushes.push_back(SceneBrushOf(*own, object.colour));
+        }
+        handedDown.push_back(toChildren ? brush : inherited);
         if (object.faces.count == 0) {
             continue;
         }
@@ -315,7 +334,7 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
             if (!numbered[look]) {
                 numbered[look] = true;
                 lookSurfaces[look] =
-                    surfaces.Find(converted.name, looks[look], object, doubleSided);
+                    surfaces.Find(converted.name, looks[look], object, doubleSided, brush);
             }
         }
         RecordConverted(object, faceLooks, lookSurfaces, converted);

@@ -147,12 +147,71 @@ SceneLight LightOf(const Object& object) {
     return light;
 }
 
+namespace {
+
+std::string BrushTypeName(std::uint16_t type) {
+    switch (type) {
+    case 1:
+        return "reflect";
+    case 2:
+        return "filter";
+    case 3:
+        return "altitude";
+    default:
+        break;
+    }
+    return "type " + std::to_string(type);
+}
+
+// Why a colour brush makes no projection; empty when it makes one. A flat
+// direction spans its size, which must be more than nothing; a wrapped one
+// goes round and needs none.
+std::string BrushProblem(const BrushMap& brush) {
+    if (!IsFrame(brush.axes)) {
+        return "axes that are no frame";
+    }
+    const bool across = (brush.wrapFlags & BrushWrapX) != 0;
+    const bool down = (brush.wrapFlags & BrushWrapZ) != 0;
+    if ((!across && !(brush.size.x > 0.0f)) || (!down && !(brush.size.z > 0.0f))) {
+        return "size " + Number(double(brush.size.x)) + " by " + Number(double(brush.size.z));
+    }
+    return "";
+}
+
+} // namespace
+
+const BrushMap* ChooseBrush(const Object& object, std::vector<LeftOutPart>& parts) {
+    const BrushMap* chosen = nullptr;
+    for (const BrushMap& brush : object.brushes) {
+        if (brush.type != BrushColour) {
+            parts.push_back(
+                {PartKind::BrushMap, brush.name, BrushTypeName(brush.type) + " brush", 1});
+        } else if (chosen != nullptr) {
+            // glTF and OBJ take one picture of a surface's colour.
+            parts.push_back({PartKind::BrushMap, brush.name, "a second colour brush", 1});
+        } else if (const std::string problem = BrushProblem(brush); !problem.empty()) {
+            parts.push_back({PartKind::BadValue, brush.name, "brush with " + problem, 1});
+        } else {
+            chosen = &brush;
+        }
+    }
+    return chosen;
+}
+
+SceneBrush SceneBrushOf(const BrushMap& brush, std::uint32_t colour) {
+    SceneBrush scene;
+    scene.name = brush.name;
+    scene.wrapFlags = brush.wrapFlags;
+    scene.position = LightWaveOf(brush.position);
+    scene.axes = {LightWaveOf(brush.axes.x), LightWaveOf(brush.axes.y), LightWaveOf(brush.axes.z)};
+    scene.size = {brush.size.x, brush.size.y, brush.size.z};
+    scene.colour = colour;
+    return scene;
+}
+
 void AddLeftOut(const Object& object, std::vector<LeftOutPart>& parts) {
     for (const std::string& texture : object.textures) {
         parts.push_back({PartKind::ProceduralTexture, texture, "", 1});
-    }
-    for (const std::string& brush : object.brushes) {
-        parts.push_back({PartKind::BrushMap, brush, "", 1});
     }
     if (object.faceSubgroups > 0) {
         parts.push_back({PartKind::FaceSubgroups, object.name, "", object.faceSubgroups});

@@ -29,9 +29,18 @@ std::string LampProblem(const Object& object, bool frameGiven);
 // from "INT1", or from "COLR" and "INTS".
 SceneLight LightOf(const Object& object);
 
+// The colour brush that paints the description itself: its first colour
+// brush whose frame makes a projection, or none. Every other brush is
+// appended to parts: a brush of another type, a further colour brush, and a
+// colour brush whose frame or size makes no projection.
+const BrushMap* ChooseBrush(const Object& object, std::vector<LeftOutPart>& parts);
+// A brush as the outputs paint it, in LightWave's frame; its picture is
+// found and decoded later. colour shows where it paints nothing.
+SceneBrush SceneBrushOf(const BrushMap& brush, std::uint32_t colour);
+
 // Appends what the description holds that no output takes: procedural
-// textures, brush maps, face subgroups and states, and, for a description
-// without faces, a Forms object, a ground or a shape Imagine never drew.
+// textures, face subgroups and states, and, for a description without
+// faces, a Forms object, a ground or a shape Imagine never drew.
 void AddLeftOut(const Object& object, std::vector<LeftOutPart>& parts);
 
 } // namespace quadwise

@@ -197,7 +197,7 @@ void CheckTodaysFormats(const Scene& scene) {
     }
     const std::string obj = fuzzsupport::ScratchPath("output.obj");
     const std::string mtl = fuzzsupport::ScratchPath("output.mtl");
-    if (!WriteObjScene(scene, obj.c_str(), mtl.c_str(), "output.mtl", error)) {
+    if (!WriteObjScene(scene, obj.c_str(), mtl.c_str(), "output.mtl", {}, error)) {
         fuzzsupport::Fail("the OBJ writer failed: " + error);
     }
     if (const std::string fault = testsupport::CheckObj(ReadText(obj), ReadText(mtl));

@@ -3,6 +3,7 @@
 // joined, and a vertex is a point with one of its corner normals.
 #include "gltf/GlbWriter.h"
 
+#include "mesh/BrushMap.h"
 #include "mesh/Export.h"
 #include "mesh/Shading.h"
 #include "system/Console.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -58,16 +60,78 @@ class Packer {
         return int(model.accessors.size() - 1);
     }
 
+    // Bytes of no accessor, a picture's: a view alone, the buffer padded
+    // after it so that every accessor's data stays aligned to four bytes.
+    int AddView(const std::vector<std::uint8_t>& bytes) {
+        std::vector<unsigned char>& buffer = model.buffers[0].data;
+        tinygltf::BufferView view;
+        view.buffer = 0;
+        view.byteOffset = buffer.size();
+        view.byteLength = bytes.size();
+        buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+        buffer.resize((buffer.size() + 3) / 4 * 4, 0);
+        model.bufferViews.push_back(view);
+        return int(model.bufferViews.size() - 1);
+    }
+
   private:
     tinygltf::Model& model;
 };
 
-tinygltf::Material MakeMaterial(const SceneSurface& surface) {
+// How a sampler takes coordinates beyond the picture in one direction: round
+// and round where the brush wraps or repeats, else at the border's colour.
+int SamplerWrap(const SceneBrush& brush, bool wraps, bool repeats) {
+    if (wraps) {
+        return TINYGLTF_TEXTURE_WRAP_REPEAT;
+    }
+    if (repeats) {
+        return (brush.wrapFlags & BrushMirror) != 0 ? TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT
+                                                    : TINYGLTF_TEXTURE_WRAP_REPEAT;
+    }
+    return TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
+}
+
+// Each painted brush's picture as an image in the buffer, its sampler and its
+// texture; the texture of each brush, -1 for one that paints nothing.
+std::vector<int> AddPictures(const Scene& scene, Packer& packer, tinygltf::Model& model) {
+    std::vector<int> textures(scene.brushes.size(), -1);
+    for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
+        const SceneBrush& brush = scene.brushes[i];
+        if (!brush.Painted()) {
+            continue;
+        }
+        tinygltf::Image image;
+        image.name = Utf8FromLatin1(brush.name);
+        image.mimeType = "image/png";
+        image.bufferView = packer.AddView(brush.png);
+        model.images.push_back(image);
+        // A brush's pixels stay square close up, as Imagine paints them.
+        tinygltf::Sampler sampler;
+        sampler.magFilter = TINYGLTF_TEXTURE_FILTER_NEAREST;
+        sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+        sampler.wrapS = SamplerWrap(brush, WrapsAcross(brush), RepeatsAcross(brush));
+        sampler.wrapT = SamplerWrap(brush, WrapsDown(brush), RepeatsDown(brush));
+        model.samplers.push_back(sampler);
+        tinygltf::Texture texture;
+        texture.source = int(model.images.size() - 1);
+        texture.sampler = int(model.samplers.size() - 1);
+        model.textures.push_back(texture);
+        textures[i] = int(model.textures.size() - 1);
+    }
+    return textures;
+}
+
+tinygltf::Material MakeMaterial(const SceneSurface& surface, int texture) {
     tinygltf::Material material;
     material.name = Utf8FromLatin1(surface.name);
     material.pbrMetallicRoughness.baseColorFactor = {LinearFromSrgb((surface.colour >> 16) & 0xFF),
                                                      LinearFromSrgb((surface.colour >> 8) & 0xFF),
                                                      LinearFromSrgb(surface.colour & 0xFF), 1.0};
+    if (texture >= 0) {
+        // The picture carries the colour, its border the surface's own.
+        material.pbrMetallicRoughness.baseColorFactor = {1.0, 1.0, 1.0, 1.0};
+        material.pbrMetallicRoughness.baseColorTexture.index = texture;
+    }
     material.pbrMetallicRoughness.metallicFactor = 0.0;
     material.pbrMetallicRoughness.roughnessFactor = GltfRoughness(surface);
     material.doubleSided = surface.doubleSided;
@@ -206,21 +270,26 @@ void PlaceNode(tinygltf::Node& node, const Placement& own, const Placement* pare
 }
 
 // One primitive of the object's polygons of one surface.
+// With a brush, one primitive's vertex is a point, a normal and a place on
+// the picture: corners on either side of a wrap's seam are vertices apart.
 tinygltf::Primitive MakePrimitive(const SceneObject& object, const Placement& place,
                                   const CornerNormals& shading, std::uint32_t surface,
+                                  const SceneBrush* brush,
                                   const std::vector<std::uint32_t>& firstCorner, Packer& packer,
                                   tinygltf::Model& model) {
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> vertexOf;
-    std::vector<float> positions, normals;
+    using Key = std::tuple<std::uint32_t, std::uint32_t, float, float>;
+    std::map<Key, std::uint32_t> vertexOf;
+    std::vector<float> positions, normals, coords;
     std::vector<std::uint32_t> indices;
-    auto vertex = [&](std::uint32_t point, std::uint32_t normal) {
-        auto [at, added] =
-            vertexOf.emplace(std::make_pair(point, normal), std::uint32_t(vertexOf.size()));
+    auto vertex = [&](std::uint32_t point, std::uint32_t normal, std::array<float, 2> coord) {
+        auto [at, added] = vertexOf.emplace(Key{point, normal, coord[0], coord[1]},
+                                            std::uint32_t(vertexOf.size()));
         if (added) {
             const auto p = place.Local(GltfFromLightWave(object.points[point]), false);
             const auto n = place.Local(GltfFromLightWave(shading.normals[normal]), true);
             positions.insert(positions.end(), p.begin(), p.end());
             normals.insert(normals.end(), n.begin(), n.end());
+            coords.insert(coords.end(), coord.begin(), coord.end());
         }
         return at->second;
     };
@@ -229,11 +298,16 @@ tinygltf::Primitive MakePrimitive(const SceneObject& object, const Placement& pl
         if (polygon.surface != surface) {
             continue;
         }
+        std::array<std::array<float, 2>, 4> corners{};
+        if (brush != nullptr) {
+            corners = PolygonTexCoords(*brush, object, polygon);
+        }
         // Each corner a vertex of its point and normal; the polygon's points
         // stand for its corners while it is cut into mirrored triangles.
         ScenePolygon vertices = polygon;
         for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
-            vertices.corners[k] = vertex(polygon.corners[k], shading.corners[firstCorner[i] + k]);
+            vertices.corners[k] =
+                vertex(polygon.corners[k], shading.corners[firstCorner[i] + k], corners[k]);
         }
         std::array<std::uint32_t, 6> triangles;
         const std::size_t count = MirroredTriangles(vertices, triangles);
@@ -258,6 +332,11 @@ tinygltf::Primitive MakePrimitive(const SceneObject& object, const Placement& pl
     primitive.attributes["NORMAL"] =
         packer.Add(normals.data(), normals.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
                    TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, vertices);
+    if (brush != nullptr) {
+        primitive.attributes["TEXCOORD_0"] =
+            packer.Add(coords.data(), coords.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
+                       TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
+    }
     primitive.indices =
         packer.Add(indices.data(), indices.size() * sizeof(std::uint32_t),
                    TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
@@ -281,8 +360,9 @@ tinygltf::Mesh MakeMesh(const Scene& scene, const SceneObject& object, const Pla
     tinygltf::Mesh mesh;
     mesh.name = Utf8FromLatin1(object.name);
     for (std::uint32_t surface : surfaces) {
-        mesh.primitives.push_back(
-            MakePrimitive(object, place, shading, surface, firstCorner, packer, model));
+        mesh.primitives.push_back(MakePrimitive(object, place, shading, surface,
+                                                PaintingBrush(scene, scene.surfaces[surface]),
+                                                firstCorner, packer, model));
     }
     return mesh;
 }
@@ -298,8 +378,11 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error) 
             model.extensionsUsed.push_back(extension);
         }
     };
+    const std::vector<int> textures = AddPictures(scene, packer, model);
     for (const SceneSurface& surface : scene.surfaces) {
-        model.materials.push_back(MakeMaterial(surface));
+        model.materials.push_back(MakeMaterial(surface, PaintingBrush(scene, surface) != nullptr
+                                                            ? textures[std::size_t(surface.brush)]
+                                                            : -1));
         for (const auto& extension : model.materials.back().extensions) {
             use(extension.first.c_str());
         }

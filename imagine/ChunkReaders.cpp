@@ -416,6 +416,30 @@ std::int32_t NameOffset(std::uint32_t id) {
     return -1;
 }
 
+namespace {
+
+// A brush's fields before its name: WORD type, WORD wrap flags, then its
+// TFORM of five VECTORs: position, X, Y and Z axes, size. Fields the chunk
+// does not hold stay zero.
+BrushMap BrushAt(const std::uint8_t* body, std::int32_t got, std::string name) {
+    constexpr std::int32_t FixedBytes = 64;
+    BrushMap brush;
+    brush.name = std::move(name);
+    if (got < FixedBytes) {
+        return brush;
+    }
+    brush.type = BlockU16(body);
+    brush.wrapFlags = BlockU16(body + 2);
+    brush.position = VectorAt(body + 4);
+    brush.axes = Matrix{VectorAt(body + 16), VectorAt(body + 28), VectorAt(body + 40)};
+    // The sizes along the brush's own X, Y and Z, as the file gives them.
+    brush.size = Vector{FractValue(BlockU32(body + 52)), FractValue(BlockU32(body + 56)),
+                        FractValue(BlockU32(body + 60))};
+    return brush;
+}
+
+} // namespace
+
 void ReadFileName(ImagineLoader& loader, Object& object, std::uint32_t id, NamedFile kind) {
     // A length byte and at most 255 bytes of name follow the fixed fields.
     const std::int32_t offset = NameOffset(id);
@@ -434,7 +458,11 @@ void ReadFileName(ImagineLoader& loader, Object& object, std::uint32_t id, Named
         loader.FileEndsInside(kind == NamedFile::Texture ? "a texture" : "a brush");
     }
     try {
-        (kind == NamedFile::Texture ? object.textures : object.brushes).push_back(name);
+        if (kind == NamedFile::Texture) {
+            object.textures.push_back(name);
+        } else {
+            object.brushes.push_back(BrushAt(body, got, std::move(name)));
+        }
     } catch (const std::bad_alloc&) {
         loader.SetError(OutOfMemory, IffStream::ErrorKind::Memory);
     }

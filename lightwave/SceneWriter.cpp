@@ -4,6 +4,7 @@
 
 #include "iff/IffStream.h"
 #include "lightwave/ChunkWriters.h"
+#include "mesh/BrushMap.h"
 #include "mesh/Export.h"
 #include "system/Console.h"
 
@@ -28,7 +29,67 @@ void SubChunkU16(IffStream& out, const char (&id)[5], std::uint32_t value) {
     out.WriteU16(value);
 }
 
-void WriteSurface(IffStream& out, const SceneSurface& surface) {
+void SubChunkVector(IffStream& out, const char (&id)[5], const std::array<float, 3>& v) {
+    out.WriteU32(FourCC(id));
+    out.WriteU16(12);
+    for (float c : v) {
+        out.WriteU32(FloatBits(c));
+    }
+}
+
+void SubChunkText(IffStream& out, const char (&id)[5], const std::string& text) {
+    const std::size_t bytes = (text.size() + 2) / 2 * 2;
+    out.WriteU32(FourCC(id));
+    out.WriteU16(std::uint32_t(bytes));
+    out.WriteBytes(text.c_str(), std::int32_t(text.size()) + 1);
+    out.PadEven();
+}
+
+constexpr std::uint16_t TextureAxisZ = 4;
+constexpr std::uint16_t TexturePixelBlending = 32;
+// TWRP's modes.
+constexpr std::uint16_t WrapClamp = 1;
+constexpr std::uint16_t WrapRepeat = 2;
+constexpr std::uint16_t WrapMirror = 3;
+
+std::uint16_t TextureWrap(const SceneBrush& brush, bool repeats) {
+    if (!repeats) {
+        return WrapClamp;
+    }
+    return (brush.wrapFlags & BrushMirror) != 0 ? WrapMirror : WrapRepeat;
+}
+
+// The brush as a planar image map along Z. Imagine's picture spans the
+// brush's X over its X size from the position, and its Z over the Z size;
+// LightWave's spans TSIZ's x and y about TCTR. So TCTR is the position plus
+// half of each size along the brush's X and Z, and TSIZ is each size grown by
+// the picture's border (the stored picture's width over the rectangle's), the
+// Y size passing as the depth. The rectangle lies in the middle of the stored
+// picture to within a pixel (its left border is the smaller); LightWave
+// centres the whole picture.
+void WriteTexture(IffStream& out, const SceneBrush& brush, const std::string& picture) {
+    std::array<float, 3> centre{}, size{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        centre[k] = float(double(brush.position[k]) +
+                          double(brush.axes[0][k]) * double(brush.size[0]) / 2.0 +
+                          double(brush.axes[2][k]) * double(brush.size[2]) / 2.0);
+    }
+    size[0] = float(double(brush.size[0]) * double(brush.width) / double(brush.across));
+    size[1] = float(double(brush.size[2]) * double(brush.height) / double(brush.down));
+    size[2] = brush.size[1];
+    SubChunkText(out, "CTEX", "Planar Image Map");
+    SubChunkText(out, "TIMG", picture);
+    SubChunkU16(out, "TFLG", TextureAxisZ | TexturePixelBlending);
+    SubChunkVector(out, "TSIZ", size);
+    SubChunkVector(out, "TCTR", centre);
+    out.WriteU32(FourCC("TWRP"));
+    out.WriteU16(4);
+    out.WriteU16(TextureWrap(brush, RepeatsAcross(brush)));
+    out.WriteU16(TextureWrap(brush, RepeatsDown(brush)));
+}
+
+void WriteSurface(IffStream& out, const SceneSurface& surface, const SceneBrush* brush,
+                  const std::string& picture) {
     const std::string& name = surface.name;
     out.WriteBytes(name.c_str(), std::int32_t(name.size()) + 1);
     out.PadEven();
@@ -61,9 +122,33 @@ void WriteSurface(IffStream& out, const SceneSurface& surface) {
         out.WriteU16(4);
         out.WriteU32(FloatBits(SmoothingAngle));
     }
+    if (brush != nullptr) {
+        WriteTexture(out, *brush, picture);
+    }
 }
 
 } // namespace
+
+bool LwobHoldsBrush(const SceneBrush& brush, std::string& why) {
+    if ((brush.wrapFlags & BrushWrapBits) != BrushFlat) {
+        why = "LWOB's image maps cannot hold a wrapped brush";
+        return false;
+    }
+    constexpr float Slack = 1e-5f;
+    const auto along = [&](const std::array<float, 3>& axis, std::size_t k) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (std::fabs(axis[i] - (i == k ? 1.0f : 0.0f)) > Slack) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!along(brush.axes[0], 0) || !along(brush.axes[2], 1)) {
+        why = "LWOB's image maps cannot hold a turned brush";
+        return false;
+    }
+    return true;
+}
 
 std::uint32_t LwobPercent(std::uint32_t rgb) {
     // The sum / 765 of 256, rounded to nearest.
@@ -71,7 +156,7 @@ std::uint32_t LwobPercent(std::uint32_t rgb) {
 }
 
 bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& error,
-                    FailureKind* kind) {
+                    FailureKind* kind, const std::vector<std::string>* pictureNames) {
     FailureKind unused;
     FailureKind& failure = kind != nullptr ? *kind : unused;
     std::size_t pointCount = 0;
@@ -139,7 +224,15 @@ bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& err
 
     for (const SceneSurface& surface : scene.surfaces) {
         out.BeginChunk(FourCC("SURF"));
-        WriteSurface(out, surface);
+        const SceneBrush* brush = PaintingBrush(scene, surface);
+        const auto number = std::size_t(surface.brush);
+        std::string why;
+        if (brush != nullptr && pictureNames != nullptr && number < pictureNames->size() &&
+            !(*pictureNames)[number].empty() && LwobHoldsBrush(*brush, why)) {
+            WriteSurface(out, surface, brush, (*pictureNames)[number]);
+        } else {
+            WriteSurface(out, surface, nullptr, "");
+        }
         out.EndChunk();
     }
     if (!out.FinishForm()) {

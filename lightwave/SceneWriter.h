@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quadwise {
 
@@ -21,8 +22,17 @@ constexpr std::size_t LwobSurfaceLimit = 32767;
 // False with the reason in error, and its kind in kind when given, when the
 // scene does not fit one LWOB object (TooLarge; nothing is created then) or
 // the file cannot be created or written (Write).
+// A surface painted by a brush that LWOB's projection holds (LwobHoldsBrush)
+// gets a colour texture naming its picture from pictureNames (by brush), a
+// PNG beside the object.
 bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& error,
-                    FailureKind* kind = nullptr);
+                    FailureKind* kind = nullptr,
+                    const std::vector<std::string>* pictureNames = nullptr);
+
+// Whether LWOB's planar image map holds the brush: a flat brush whose X and
+// Z lie along LightWave's X and Y, so that it projects along Z. Why not
+// otherwise.
+bool LwobHoldsBrush(const SceneBrush& brush, std::string& why);
 
 // A 0x00RRGGBB word's average as LWOB's 16-bit fraction, 256 for 100 %.
 std::uint32_t LwobPercent(std::uint32_t rgb);

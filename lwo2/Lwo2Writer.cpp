@@ -6,9 +6,14 @@
 // source S0, sub-chunks } for each surface, whose sub-chunks have 16-bit
 // sizes. Strings (S0) end with a zero byte and are padded to even length;
 // numbers are big-endian, FP4 IEEE single precision, angles in radians.
+// Pictures are CLIP { index U4, STIL { name FNAM0 } } after TAGS; a layer's
+// UV map VMAP { TXUV, 2, name S0, (point VX, u F4, v F4) * } follows its
+// points, and VMAD { TXUV, 2, name S0, (point VX, polygon VX, u F4, v F4) * }
+// its polygons; the surface's BLOK holds the image map on it.
 #include "lwo2/Lwo2Writer.h"
 
 #include "iff/IffStream.h"
+#include "mesh/BrushMap.h"
 #include "mesh/Export.h"
 #include "system/Console.h"
 #include "system/Writing.h"
@@ -61,7 +66,121 @@ void SubChunkFloat(IffStream& out, const char (&id)[5], float value, bool envelo
     }
 }
 
-void WriteSurface(IffStream& out, const SceneSurface& surface) {
+// The brushes whose pictures are beside the object, by brush; none for others.
+struct Pictures {
+    const Scene& scene;
+    const std::vector<std::string>* names;
+
+    const SceneBrush* Of(const SceneSurface& surface) const {
+        const SceneBrush* brush = PaintingBrush(scene, surface);
+        const auto number = std::size_t(surface.brush);
+        return brush != nullptr && names != nullptr && number < names->size() &&
+                       !(*names)[number].empty()
+                   ? brush
+                   : nullptr;
+    }
+};
+
+// Sub-chunks with 16-bit sizes, nested, built in memory before they are
+// written: a block's size is known only at its end.
+class SubChunks {
+  public:
+    std::vector<std::uint8_t> bytes;
+
+    void U16(std::uint32_t value) {
+        bytes.push_back(std::uint8_t(value >> 8));
+        bytes.push_back(std::uint8_t(value));
+    }
+    void U32(std::uint32_t value) {
+        U16(value >> 16);
+        U16(value & 0xFFFF);
+    }
+    void Text(const std::string& text) {
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back(0);
+        if (bytes.size() % 2 != 0) {
+            bytes.push_back(0);
+        }
+    }
+    void Vector(const std::array<float, 3>& v) {
+        for (float c : v) {
+            U32(Bits(c));
+        }
+    }
+    // Opens a sub-chunk; Close patches its size.
+    std::size_t Open(const char (&id)[5]) {
+        U32(FourCC(id));
+        U16(0);
+        return bytes.size();
+    }
+    void Close(std::size_t body) {
+        const std::size_t size = bytes.size() - body;
+        bytes[body - 2] = std::uint8_t(size >> 8);
+        bytes[body - 1] = std::uint8_t(size);
+    }
+    void U16s(const char (&id)[5], std::initializer_list<std::uint32_t> values) {
+        const std::size_t body = Open(id);
+        for (std::uint32_t value : values) {
+            U16(value);
+        }
+        Close(body);
+    }
+    // A VEC12 and the envelope 0.
+    void VectorEnvelope(const char (&id)[5], const std::array<float, 3>& v) {
+        const std::size_t body = Open(id);
+        Vector(v);
+        U16(0);
+        Close(body);
+    }
+};
+
+// The image map: the picture of CLIP brush + 1 painting the colour, on the
+// brush's UV map, wrapping as the brush does. The texture mapping is the
+// identity, which a UV map needs none of but readers expect.
+void WriteImageMap(IffStream& out, const SceneBrush& brush, std::size_t number) {
+    constexpr std::uint32_t ProjectionUv = 5;
+    constexpr std::uint32_t WrapRepeat = 1, WrapMirror = 2, WrapEdge = 3;
+    const auto wrap = [&](bool wraps, bool repeats) {
+        if (wraps) {
+            return WrapRepeat;
+        }
+        if (!repeats) {
+            return WrapEdge;
+        }
+        return (brush.wrapFlags & BrushMirror) != 0 ? WrapMirror : WrapRepeat;
+    };
+    SubChunks block;
+    const std::size_t blok = block.Open("BLOK");
+    const std::size_t header = block.Open("IMAP");
+    block.Text("\x80");
+    const std::size_t channel = block.Open("CHAN");
+    block.U32(FourCC("COLR"));
+    block.Close(channel);
+    block.U16s("ENAB", {1});
+    block.Close(header);
+    const std::size_t mapping = block.Open("TMAP");
+    block.VectorEnvelope("CNTR", {0.0f, 0.0f, 0.0f});
+    block.VectorEnvelope("SIZE", {1.0f, 1.0f, 1.0f});
+    block.VectorEnvelope("ROTA", {0.0f, 0.0f, 0.0f});
+    block.U16s("CSYS", {0});
+    block.Close(mapping);
+    block.U16s("PROJ", {ProjectionUv});
+    block.U16s("AXIS", {2});
+    const std::size_t image = block.Open("IMAG");
+    std::uint8_t index[4];
+    const std::size_t indexBytes = PutIndex(index, std::uint32_t(number + 1));
+    block.bytes.insert(block.bytes.end(), index, index + indexBytes);
+    block.Close(image);
+    block.U16s("WRAP", {wrap(WrapsAcross(brush), RepeatsAcross(brush)),
+                        wrap(WrapsDown(brush), RepeatsDown(brush))});
+    const std::size_t map = block.Open("VMAP");
+    block.Text(Lwo2UvMapName(number));
+    block.Close(map);
+    block.Close(blok);
+    out.WriteBytes(block.bytes.data(), std::int32_t(block.bytes.size()));
+}
+
+void WriteSurface(IffStream& out, const SceneSurface& surface, const SceneBrush* brush) {
     WriteString(out, surface.name);
     WriteString(out, ""); // no source surface
     const std::uint32_t c = surface.colour;
@@ -92,6 +211,59 @@ void WriteSurface(IffStream& out, const SceneSurface& surface) {
     out.WriteU32(FourCC("SIDE"));
     out.WriteU16(2);
     out.WriteU16(surface.doubleSided ? SideBoth : SideFront);
+    if (brush != nullptr) {
+        WriteImageMap(out, *brush, std::size_t(surface.brush));
+    }
+}
+
+// The UV maps of a layer's painted polygons: per brush, each point's value
+// from the first corner on it, and every corner whose value differs (across
+// a seam) as a value of its polygon. LightWave's v runs up.
+void WriteUvMaps(IffStream& out, const SceneObject& object, const Pictures& pictures,
+                 bool perPolygon) {
+    std::vector<std::int32_t> brushes;
+    for (const ScenePolygon& polygon : object.polygons) {
+        const SceneSurface& surface = pictures.scene.surfaces[polygon.surface];
+        if (pictures.Of(surface) != nullptr &&
+            std::find(brushes.begin(), brushes.end(), surface.brush) == brushes.end()) {
+            brushes.push_back(surface.brush);
+        }
+    }
+    for (const std::int32_t number : brushes) {
+        const SceneBrush& brush = pictures.scene.brushes[std::size_t(number)];
+        std::vector<std::array<float, 2>> pointValue(object.points.size());
+        std::vector<bool> given(object.points.size(), false);
+        out.BeginChunk(FourCC(perPolygon ? "VMAD" : "VMAP"));
+        out.WriteU32(FourCC("TXUV"));
+        out.WriteU16(2);
+        WriteString(out, Lwo2UvMapName(std::size_t(number)));
+        for (std::size_t i = 0; i < object.polygons.size(); ++i) {
+            const ScenePolygon& polygon = object.polygons[i];
+            if (pictures.scene.surfaces[polygon.surface].brush != number) {
+                continue;
+            }
+            const auto coords = PolygonTexCoords(brush, object, polygon);
+            for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
+                const std::uint32_t point = polygon.corners[k];
+                const std::array<float, 2> value{coords[k][0], float(1.0 - double(coords[k][1]))};
+                if (!given[point]) {
+                    given[point] = true;
+                    pointValue[point] = value;
+                    if (!perPolygon) {
+                        WriteIndex(out, point);
+                        out.WriteU32(Bits(value[0]));
+                        out.WriteU32(Bits(value[1]));
+                    }
+                } else if (perPolygon && value != pointValue[point]) {
+                    WriteIndex(out, point);
+                    WriteIndex(out, std::uint32_t(i));
+                    out.WriteU32(Bits(value[0]));
+                    out.WriteU32(Bits(value[1]));
+                }
+            }
+        }
+        out.EndChunk();
+    }
 }
 
 // The tags: every surface name, then every object name not already one,
@@ -114,7 +286,7 @@ std::vector<std::string> Tags(const Scene& scene, std::map<std::string, std::uin
 }
 
 void WriteLayer(IffStream& out, const Scene& scene, std::size_t number,
-                const std::map<std::string, std::uint32_t>& tagOf) {
+                const std::map<std::string, std::uint32_t>& tagOf, const Pictures& pictures) {
     const SceneObject& object = scene.objects[number];
     out.BeginChunk(FourCC("LAYR"));
     out.WriteU16(std::uint32_t(number));
@@ -145,6 +317,7 @@ void WriteLayer(IffStream& out, const Scene& scene, std::size_t number,
     if (object.polygons.empty()) {
         return;
     }
+    WriteUvMaps(out, object, pictures, false);
     out.BeginChunk(FourCC("POLS"));
     out.WriteU32(FourCC("FACE"));
     for (const ScenePolygon& polygon : object.polygons) {
@@ -169,10 +342,11 @@ void WriteLayer(IffStream& out, const Scene& scene, std::size_t number,
         out.WriteU16(part);
     }
     out.EndChunk();
+    WriteUvMaps(out, object, pictures, true);
 }
 
-bool WriteFile(const Scene& scene, const char* outputName, std::string& error,
-               FailureKind& failure) {
+bool WriteFile(const Scene& scene, const char* outputName, std::string& error, FailureKind& failure,
+               const Pictures& pictures) {
     if (scene.objects.size() > Lwo2LayerLimit) {
         error = "The file holds " + std::to_string(scene.objects.size()) +
                 " objects; one LWO2 object holds at most " + std::to_string(Lwo2LayerLimit) +
@@ -198,6 +372,11 @@ bool WriteFile(const Scene& scene, const char* outputName, std::string& error,
     for (const std::string& tag : tags) {
         bytes += 2 + tag.size() + 160;
     }
+    // A painted polygon's corners in the UV maps, and each picture's texture.
+    for (const SceneObject& object : scene.objects) {
+        bytes += 64 + 36 * std::uint64_t(object.polygons.size());
+    }
+    bytes += 512 * std::uint64_t(scene.brushes.size());
     if (bytes > 0x7FFFFFFFu) {
         error = "The objects need more than 2 GiB; an IFF file of this writer holds less";
         failure = FailureKind::TooLarge;
@@ -222,12 +401,24 @@ bool WriteFile(const Scene& scene, const char* outputName, std::string& error,
         WriteString(out, tag);
     }
     out.EndChunk();
+    for (std::size_t i = 0; pictures.names != nullptr && i < scene.brushes.size(); ++i) {
+        const std::string& name = i < pictures.names->size() ? (*pictures.names)[i] : "";
+        if (name.empty() || !scene.brushes[i].Painted()) {
+            continue;
+        }
+        out.BeginChunk(FourCC("CLIP"));
+        out.WriteU32(std::uint32_t(i + 1));
+        out.WriteU32(FourCC("STIL"));
+        out.WriteU16(std::uint32_t((name.size() + 2) / 2 * 2));
+        WriteString(out, name);
+        out.EndChunk();
+    }
     for (std::size_t i = 0; i < scene.objects.size(); ++i) {
-        WriteLayer(out, scene, i, tagOf);
+        WriteLayer(out, scene, i, tagOf, pictures);
     }
     for (const SceneSurface& surface : scene.surfaces) {
         out.BeginChunk(FourCC("SURF"));
-        WriteSurface(out, surface);
+        WriteSurface(out, surface, pictures.Of(surface));
         out.EndChunk();
     }
     if (!out.FinishForm()) {
@@ -253,10 +444,15 @@ std::size_t PutIndex(std::uint8_t* bytes, std::uint32_t index) {
     return 4;
 }
 
+std::string Lwo2UvMapName(std::size_t brush) {
+    return "Brush " + std::to_string(brush + 1);
+}
+
 bool WriteLwo2Scene(const Scene& scene, const char* outputName, std::string& error,
-                    FailureKind* kind) {
+                    FailureKind* kind, const std::vector<std::string>* pictureNames) {
+    const Pictures pictures{scene, pictureNames};
     return WriteWithoutThrowing(outputName, error, kind, [&](FailureKind& failure) {
-        return WriteFile(scene, outputName, error, failure);
+        return WriteFile(scene, outputName, error, failure, pictures);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quadwise {
 
@@ -24,8 +25,16 @@ constexpr std::size_t Lwo2TagLimit = 65536;
 // kind when given, when the scene has more layers or tags than LWO2 numbers
 // (TooLarge; nothing is created then) or the file cannot be created or
 // written (Write).
+// A surface painted by a brush gets an image texture on the brush's UV map
+// ("TXUV", per layer, with per-polygon values where a wrap's seam parts a
+// point's corners), naming its picture from pictureNames (by brush), a PNG
+// beside the object.
 bool WriteLwo2Scene(const Scene& scene, const char* outputName, std::string& error,
-                    FailureKind* kind = nullptr);
+                    FailureKind* kind = nullptr,
+                    const std::vector<std::string>* pictureNames = nullptr);
+
+// The name of the UV map of brush number brush (from 0).
+std::string Lwo2UvMapName(std::size_t brush);
 
 // A variable-length index: two bytes below 0xFF00, else four with the first
 // 0xFF. Returns the bytes written into bytes (2 or 4).

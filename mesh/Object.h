@@ -60,6 +60,33 @@ struct SurfaceProperties {
     }
 };
 
+// A brush map ("BRS1" to "BRS5"): a picture that Imagine projects onto the
+// object along the brush's own axes.
+struct BrushMap {
+    // What the picture paints: 0 colour, 1 reflect, 2 filter, 3 altitude;
+    // later versions number more.
+    std::uint16_t type = 0;
+    // Bits 0-1 the wrap (BrushFlat, BrushWrapX, BrushWrapZ, both), then
+    // BrushChildren, BrushRepeat, BrushMirror, BrushInverse, BrushGenlock.
+    std::uint16_t wrapFlags = 0;
+    // The brush's frame (its "TFORM"): position, X, Y and Z, size.
+    Vector position;
+    Matrix axes; // one row per axis
+    Vector size;
+    std::string name; // the picture's file, an Amiga path (Latin-1)
+};
+
+constexpr std::uint16_t BrushColour = 0;
+constexpr std::uint16_t BrushWrapBits = 3;
+constexpr std::uint16_t BrushFlat = 0;
+constexpr std::uint16_t BrushWrapX = 1;
+constexpr std::uint16_t BrushWrapZ = 2;
+constexpr std::uint16_t BrushChildren = 0x04;
+constexpr std::uint16_t BrushRepeat = 0x08;
+constexpr std::uint16_t BrushMirror = 0x10;
+constexpr std::uint16_t BrushInverse = 0x20;
+constexpr std::uint16_t BrushGenlock = 0x40;
+
 // Bits of Object::faceLists.
 constexpr std::uint8_t FaceColour = 1;
 constexpr std::uint8_t FaceReflect = 2;
@@ -116,12 +143,12 @@ class Object : public Tree {
     // A lamp's intensity: "INT1" red, green and blue, or "INTS" one value for all three.
     bool intensityGiven = false;
     std::array<float, 3> intensity{};
+    // Brush maps ("BRS1" to "BRS5"), in file order.
+    std::vector<BrushMap> brushes;
     // What no output holds: the file names of procedural textures ("TXT1",
-    // "TXT3", "TXT4") and brush maps ("BRS1" to "BRS5"), in file order (Latin-1),
-    // a Forms object's cross sections ("FORD", "FOR2"), face subgroups ("FGR1"
-    // to "FGR4") and states ("STND").
+    // "TXT3", "TXT4") in file order (Latin-1), a Forms object's cross sections
+    // ("FORD", "FOR2"), face subgroups ("FGR1" to "FGR4") and states ("STND").
     std::vector<std::string> textures;
-    std::vector<std::string> brushes;
     bool forms = false;
     std::int32_t faceSubgroups = 0;
     std::int32_t states = 0;

@@ -25,6 +25,42 @@ struct SceneSurface {
     std::uint32_t specular = 0;
     // The property bytes, when the file gives them.
     SurfaceProperties properties;
+    // The colour brush that paints the surface: an index into Scene::brushes,
+    // or -1 for none.
+    std::int32_t brush = -1;
+};
+
+// A colour brush as the outputs paint it: its frame in LightWave's frame
+// (the file's a, c, b, as points are), how it wraps and repeats, and, once
+// found and decoded, its picture.
+struct SceneBrush {
+    std::string name; // the picture's file as the object names it (Latin-1)
+    std::uint16_t wrapFlags = 0;
+    std::array<float, 3> position{};
+    std::array<std::array<float, 3>, 3> axes{}; // the brush's X, Y and Z as rows
+    std::array<float, 3> size{};                // along the brush's X, Y and Z
+    // What shows where the brush paints nothing: the colour of the surface
+    // it paints first.
+    std::uint32_t colour = 0xFFFFFF;
+    // The picture as every output takes it: rows top first, red, green and
+    // blue, its width and height powers of two (BakeBrushPicture), and the
+    // same as PNG. The brush's rectangle covers columns left to left + across
+    // and rows top to top + down of it, the surface's colour bordering it
+    // where the brush paints nothing beyond. Empty while it is not found or
+    // not decoded: the surfaces keep their colour.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t left = 0;
+    std::uint32_t top = 0;
+    std::uint32_t across = 0;
+    std::uint32_t down = 0;
+    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint8_t> png;
+    // Why the picture is missing ("not found", "cannot be read: ..."); empty
+    // when it is painted or was not looked for.
+    std::string problem;
+
+    bool Painted() const { return !png.empty(); }
 };
 
 // An object's frame: its origin and its X, Y and Z axes as rows, each in
@@ -120,6 +156,7 @@ struct SceneObject {
 struct Scene {
     std::vector<SceneObject> objects;
     std::vector<SceneSurface> surfaces; // in order of first use
+    std::vector<SceneBrush> brushes;    // in order of first use by a surface
     // In file order; lamps are not here but in their objects, since some
     // formats hold them.
     std::vector<LeftOutPart> leftOut;

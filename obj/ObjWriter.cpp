@@ -3,6 +3,7 @@
 // count from 1 across the whole file.
 #include "obj/ObjWriter.h"
 
+#include "mesh/BrushMap.h"
 #include "mesh/Export.h"
 #include "mesh/Shading.h"
 #include "system/Console.h"
@@ -33,10 +34,23 @@ bool Close(File& file, const char* name, std::string& error) {
     return true;
 }
 
-void WriteMaterials(std::FILE* out, const Scene& scene) {
+// The brush that paints surface, when its picture is beside the OBJ.
+const SceneBrush* PaintedBy(const Scene& scene, const SceneSurface& surface,
+                            const std::vector<std::string>& pictureNames) {
+    const SceneBrush* brush = PaintingBrush(scene, surface);
+    const auto number = std::size_t(surface.brush);
+    return brush != nullptr && number < pictureNames.size() && !pictureNames[number].empty()
+               ? brush
+               : nullptr;
+}
+
+void WriteMaterials(std::FILE* out, const Scene& scene,
+                    const std::vector<std::string>& pictureNames) {
     std::fprintf(out, "# Materials of a file converted by Quadwise 1.0\n");
     for (const SceneSurface& surface : scene.surfaces) {
-        const std::uint32_t c = surface.colour;
+        const SceneBrush* brush = PaintedBy(scene, surface, pictureNames);
+        // The picture carries the colour, its border the surface's own.
+        const std::uint32_t c = brush != nullptr ? 0xFFFFFF : surface.colour;
         const double transmission = ColourAverage(surface.transmit);
         std::fprintf(out, "\nnewmtl %s\nKd %.6f %.6f %.6f\nd %.6f\n",
                      ObjToken(surface.name).c_str(), ((c >> 16) & 0xFF) / 255.0,
@@ -51,13 +65,24 @@ void WriteMaterials(std::FILE* out, const Scene& scene) {
         if (RefractionShows(surface)) {
             std::fprintf(out, "Ni %.6f\n", RefractiveIndex(surface.properties.refraction));
         }
+        if (brush != nullptr) {
+            // MTL clamps both directions or neither: a picture that goes round
+            // or repeats in either direction is not clamped, and MTL has no
+            // mirrored repeat.
+            const bool clamp = !WrapsAcross(*brush) && !WrapsDown(*brush) &&
+                               !RepeatsAcross(*brush) && !RepeatsDown(*brush);
+            std::fprintf(out, "map_Kd%s %s\n", clamp ? " -clamp on" : "",
+                         pictureNames[std::size_t(surface.brush)].c_str());
+        }
     }
 }
 
-void WriteObjects(std::FILE* out, const Scene& scene, const std::string& mtlReference) {
+void WriteObjects(std::FILE* out, const Scene& scene, const std::string& mtlReference,
+                  const std::vector<std::string>& pictureNames) {
     std::fprintf(out, "# Converted by Quadwise 1.0\nmtllib %s\n", mtlReference.c_str());
     std::size_t pointBase = 1;
     std::size_t normalBase = 1;
+    std::size_t coordBase = 1;
     for (const SceneObject& object : scene.objects) {
         if (!object.converted || object.polygons.empty()) {
             continue;
@@ -79,10 +104,26 @@ void WriteObjects(std::FILE* out, const Scene& scene, const std::string& mtlRefe
                 surface = polygon.surface;
                 std::fprintf(out, "usemtl %s\n", ObjToken(scene.surfaces[surface].name).c_str());
             }
+            // A painted polygon's corners have coordinates of their own, so
+            // that polygons on either side of a wrap's seam keep theirs; v runs
+            // up in OBJ.
+            const SceneBrush* brush = PaintedBy(scene, scene.surfaces[surface], pictureNames);
+            if (brush != nullptr) {
+                const auto coords = PolygonTexCoords(*brush, object, polygon);
+                for (std::uint32_t k = polygon.cornerCount; k-- > 0;) {
+                    std::fprintf(out, "vt %.9g %.9g\n", double(coords[k][0]),
+                                 1.0 - double(coords[k][1]));
+                }
+            }
             std::fputc('f', out);
             for (std::uint32_t k = polygon.cornerCount; k-- > 0;) {
-                std::fprintf(out, " %zu//%zu", pointBase + polygon.corners[k],
-                             normalBase + shading.corners[corner + k]);
+                if (brush != nullptr) {
+                    std::fprintf(out, " %zu/%zu/%zu", pointBase + polygon.corners[k], coordBase++,
+                                 normalBase + shading.corners[corner + k]);
+                } else {
+                    std::fprintf(out, " %zu//%zu", pointBase + polygon.corners[k],
+                                 normalBase + shading.corners[corner + k]);
+                }
             }
             std::fputc('\n', out);
             corner += polygon.cornerCount;
@@ -108,7 +149,8 @@ std::string ObjToken(const std::string& name) {
 namespace {
 
 bool WriteFiles(const Scene& scene, const char* objName, const char* mtlName,
-                const std::string& mtlReference, std::string& error) {
+                const std::string& mtlReference, const std::vector<std::string>& pictureNames,
+                std::string& error) {
     std::size_t polygons = 0;
     for (const SceneObject& object : scene.objects) {
         polygons += object.polygons.size();
@@ -119,7 +161,7 @@ bool WriteFiles(const Scene& scene, const char* objName, const char* mtlName,
         error = std::string("Cannot create '") + mtlName + "': " + std::strerror(errno);
         return false;
     }
-    WriteMaterials(materials.get(), scene);
+    WriteMaterials(materials.get(), scene, pictureNames);
     if (!Close(materials, mtlName, error)) {
         return false;
     }
@@ -128,16 +170,17 @@ bool WriteFiles(const Scene& scene, const char* objName, const char* mtlName,
         error = std::string("Cannot create '") + objName + "': " + std::strerror(errno);
         return false;
     }
-    WriteObjects(objects.get(), scene, mtlReference);
+    WriteObjects(objects.get(), scene, mtlReference, pictureNames);
     return Close(objects, objName, error);
 }
 
 } // namespace
 
 bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
-                   const std::string& mtlReference, std::string& error, FailureKind* kind) {
+                   const std::string& mtlReference, const std::vector<std::string>& pictureNames,
+                   std::string& error, FailureKind* kind) {
     return WriteWithoutThrowing(objName, error, kind, [&](FailureKind&) {
-        return WriteFiles(scene, objName, mtlName, mtlReference, error);
+        return WriteFiles(scene, objName, mtlName, mtlReference, pictureNames, error);
     });
 }
 

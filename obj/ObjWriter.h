@@ -8,6 +8,7 @@
 #include "system/Failure.h"
 
 #include <string>
+#include <vector>
 
 namespace quadwise {
 
@@ -16,11 +17,12 @@ namespace quadwise {
 std::string ObjToken(const std::string& name);
 
 // Writes scene as OBJ text to objName and its materials to mtlName, which the
-// OBJ names as mtlReference (the MTL file's name beside it). False with the
-// reason in error, and its kind in kind when given (Write, or Memory), when a
-// file cannot be written.
+// OBJ names as mtlReference (the MTL file's name beside it). A surface that a
+// brush paints names the brush's picture from pictureNames (by brush; empty
+// for none), a PNG beside the OBJ. False with the reason in error, and its
+// kind in kind when given (Write, or Memory), when a file cannot be written.
 bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
-                   const std::string& mtlReference, std::string& error,
-                   FailureKind* kind = nullptr);
+                   const std::string& mtlReference, const std::vector<std::string>& pictureNames,
+                   std::string& error, FailureKind* kind = nullptr);
 
 } // namespace quadwise

@@ -6,6 +6,7 @@
 #include "preview/Rasteriser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -161,16 +162,63 @@ struct PixelBox {
     }
 };
 
-// With a stripe colour, every other diagonal band of pixels takes it instead
-// of colour: a pattern no flat surface colour can pass for.
+// The column (or row) of a picture count pixels across that a texture
+// coordinate falls on, the picture spanning 0 to 1 once. Coordinates that are
+// not finite take the first pixel rather than any undefined one.
+int TexelIndex(double t, int count, TextureWrap wrap) {
+    if (!std::isfinite(t)) {
+        t = 0.0;
+    }
+    switch (wrap) {
+    case TextureWrap::ClampToEdge:
+        t = std::clamp(t, 0.0, 1.0);
+        break;
+    case TextureWrap::Repeat:
+        t -= std::floor(t);
+        break;
+    case TextureWrap::MirroredRepeat:
+        // Every odd copy runs backwards, so its edges meet the even copies'.
+        t -= 2.0 * std::floor(t * 0.5);
+        if (t > 1.0) {
+            t = 2.0 - t;
+        }
+        break;
+    }
+    // t is 0 to 1 now; 1 itself, and a remainder that rounds up to 1, is the
+    // last pixel.
+    return std::min(static_cast<int>(t * count), count - 1);
+}
+
+// Nearest rather than blended: brushes are small paletted pictures, and a
+// thumbnail shows their pixels as they were painted.
+Rgb Texel(const Image& picture, const PreviewTexture& texture, double u, double v) {
+    return PixelAt(picture, TexelIndex(u, picture.width, texture.wrapAcross),
+                   TexelIndex(v, picture.height, texture.wrapDown));
+}
+
+// What fills a triangle's pixels: its colour; or, given a stripe colour,
+// every other diagonal band of pixels in it instead, a pattern no flat
+// surface colour can pass for; or, given a texture, the picture at the
+// corners' texture coordinates, shaded by the headlight.
+struct Paint {
+    Rgb colour{};
+    const Rgb* stripeColour = nullptr;
+    const PreviewTexture* texture = nullptr;
+    double headlight = 0.0;
+    std::array<std::array<double, 2>, 3> coordinates{};
+};
+
+// The view is orthographic, so texture coordinates interpolate linearly
+// across the screen as depth does.
 void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoint c,
-                  double depthBias, const Rgb& colour, const Rgb* stripeColour) {
+                  double depthBias, Paint paint) {
     std::int64_t area = EdgeFunction(a, b, c.x, c.y);
     if (area == 0) {
         return;
     }
     if (area < 0) {
         std::swap(b, c);
+        std::swap(paint.coordinates[1], paint.coordinates[2]);
         area = -area;
     }
     const Image& image = target.image;
@@ -230,9 +278,21 @@ void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoi
                 continue;
             }
             target.depthBuffer[pixel] = depth;
-            const bool stripe =
-                stripeColour != nullptr && (row + column) / BackStripeWidth % 2 != 0;
-            const Rgb& drawn = stripe ? *stripeColour : colour;
+            Rgb drawn = paint.colour;
+            if (paint.texture != nullptr) {
+                const auto& t = paint.coordinates;
+                const double u = (static_cast<double>(weightA) * t[0][0] +
+                                  static_cast<double>(weightB) * t[1][0] +
+                                  static_cast<double>(weightC) * t[2][0]) *
+                                 inverseArea;
+                const double v = (static_cast<double>(weightA) * t[0][1] +
+                                  static_cast<double>(weightB) * t[1][1] +
+                                  static_cast<double>(weightC) * t[2][1]) *
+                                 inverseArea;
+                drawn = Shade(Texel(paint.texture->picture, *paint.texture, u, v), paint.headlight);
+            } else if (paint.stripeColour != nullptr && (row + column) / BackStripeWidth % 2 != 0) {
+                drawn = *paint.stripeColour;
+            }
             target.image.pixels[pixel * 3] = drawn.r;
             target.image.pixels[pixel * 3 + 1] = drawn.g;
             target.image.pixels[pixel * 3 + 2] = drawn.b;
@@ -241,6 +301,26 @@ void DrawTriangle(Target& target, const ScreenPoint& a, ScreenPoint b, ScreenPoi
             rowStart[e] += stepRow[e];
         }
     }
+}
+
+// The picture that paints polygon i, or null when it shows its colour.
+const PreviewTexture* PolygonTexture(const PreviewMesh& mesh, std::size_t i) {
+    if (i >= mesh.polygonTextures.size() || i >= mesh.textureCoordinates.size() ||
+        mesh.textureCoordinates[i].size() != mesh.polygons[i].size()) {
+        return nullptr;
+    }
+    const std::int32_t index = mesh.polygonTextures[i];
+    if (index < 0 || static_cast<std::size_t>(index) >= mesh.textures.size()) {
+        return nullptr;
+    }
+    const PreviewTexture& texture = mesh.textures[static_cast<std::size_t>(index)];
+    const Image& picture = texture.picture;
+    if (picture.width < 1 || picture.height < 1 ||
+        picture.pixels.size() != static_cast<std::size_t>(picture.width) *
+                                     static_cast<std::size_t>(picture.height) * 3) {
+        return nullptr;
+    }
+    return &texture;
 }
 
 } // namespace
@@ -368,14 +448,25 @@ Image RenderPreview(const PreviewMesh& mesh, int width, int height) {
             frontColour =
                 Rgb{std::uint8_t(word >> 16), std::uint8_t(word >> 8), std::uint8_t(word)};
         }
-        const Rgb colour = Shade(front ? frontColour : BackColour, std::fabs(facing));
         const Rgb stripe = front ? Rgb{} : Shade(BackStripeColour, std::fabs(facing));
-        const Rgb* stripeColour = front ? nullptr : &stripe;
+        Paint paint;
+        paint.colour = Shade(front ? frontColour : BackColour, std::fabs(facing));
+        paint.stripeColour = front ? nullptr : &stripe;
+        // The picture paints the front alone: a back keeps its warning stripes.
+        paint.texture = front ? PolygonTexture(mesh, i) : nullptr;
+        paint.headlight = std::fabs(facing);
         const double depthBias = front ? 0.0 : BackFaceDepthBias;
         const ScreenPoint& first = screen[polygon[0]];
         for (std::size_t corner = 1; corner + 1 < polygon.size(); ++corner) {
+            if (paint.texture != nullptr) {
+                const auto& coordinates = mesh.textureCoordinates[i];
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const std::array<float, 2>& t = coordinates[k == 0 ? 0 : corner + k - 1];
+                    paint.coordinates[k] = {t[0], t[1]};
+                }
+            }
             DrawTriangle(target, first, screen[polygon[corner]], screen[polygon[corner + 1]],
-                         depthBias, colour, stripeColour);
+                         depthBias, paint);
         }
     }
     return image;

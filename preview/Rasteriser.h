@@ -14,8 +14,9 @@ constexpr int MaxPreviewSide = 4096;
 
 // Colours before the headlight: a face takes its colour scaled by
 // 0.55 + 0.45 * |n . v|, n its unit normal and v the unit direction towards
-// the viewer. Front shades keep red = green = blue; back shades keep red far
-// above blue; the background is neither.
+// the viewer. A painted front takes, at each pixel, the picture's pixel
+// nearest to its texture coordinates, scaled alike. Front shades keep red = green = blue; back
+// shades keep red far above blue; the background is neither.
 constexpr Rgb BackgroundColour{220, 230, 242};
 constexpr Rgb FrontColour{240, 240, 240};
 constexpr Rgb BackColour{240, 72, 36};

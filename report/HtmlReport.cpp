@@ -69,6 +69,10 @@ std::vector<std::pair<std::string, std::string>> Attention(const FileReport& fil
                                  ? " (and " + std::to_string(outcome.faceNotes - 1) + " more)"
                                  : "")});
     }
+    for (const BrushProblem& brush : outcome.brushProblems) {
+        items.push_back({"warning", "brush '" + Utf8FromLatin1(brush.name) + "' " +
+                                        Utf8FromSystemText(brush.problem)});
+    }
     const std::string leftOut = LeftOut(outcome);
     if (!leftOut.empty()) {
         // Quadwise's own count says "not converted"; a whole file's list needs its word.

@@ -56,6 +56,11 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
                 }
                 entry["leftOutParts"].push_back(item);
             }
+            entry["brushProblems"] = nlohmann::json::array();
+            for (const BrushProblem& brush : outcome.brushProblems) {
+                entry["brushProblems"].push_back({{"name", Utf8FromLatin1(brush.name)},
+                                                  {"problem", Utf8FromSystemText(brush.problem)}});
+            }
             entry["messages"] = Utf8FromSystemText(Messages(file));
             // The converter's console text exactly as Quadwise prints it.
             entry["standardOutput"] = Utf8FromSystemText(file.standardOutput);

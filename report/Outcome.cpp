@@ -14,7 +14,7 @@ namespace {
 
 // The first bytes of every encoded outcome: a reply of another shape, or of
 // an older program, is refused rather than misread.
-constexpr char Magic[8] = {'Q', 'W', 'O', 'U', 'T', 'C', '0', '2'};
+constexpr char Magic[8] = {'Q', 'W', 'O', 'U', 'T', 'C', '0', '3'};
 
 class Writer {
   public:
@@ -176,6 +176,12 @@ std::string EncodeOutcome(const Outcome& outcome) {
         out.Text(part.reason);
         out.Integer(part.count);
     }
+    out.Integer(std::int64_t(outcome.brushProblems.size()));
+    for (const BrushProblem& brush : outcome.brushProblems) {
+        out.Text(brush.name);
+        out.Text(brush.problem);
+    }
+    out.Texts(outcome.pictures);
     out.Integer(outcome.beforeDrawn);
     out.Integer(outcome.afterDrawn);
     out.Integer(outcome.viewWritten);
@@ -215,6 +221,18 @@ bool DecodeOutcome(const std::string& bytes, Outcome& outcome) {
         part.kind = PartKind(kind);
         read.leftOutParts.push_back(std::move(part));
     }
+    const std::int64_t brushes = in.Integer();
+    // Every brush takes at least 16 bytes.
+    if (brushes < 0 || std::uint64_t(brushes) > bytes.size() / 16) {
+        return false;
+    }
+    for (std::int64_t i = 0; in.ok && i < brushes; ++i) {
+        BrushProblem brush;
+        brush.name = in.Text();
+        brush.problem = in.Text();
+        read.brushProblems.push_back(std::move(brush));
+    }
+    read.pictures = in.Texts();
     read.beforeDrawn = in.Integer() != 0;
     read.afterDrawn = in.Integer() != 0;
     read.viewWritten = in.Integer() != 0;

@@ -20,6 +20,13 @@ const char* FailureReason(FailureKind failure);
 // The kind's name for scripts, e.g. "load", "damaged", "crashed".
 const char* FailureKey(FailureKind failure);
 
+// A colour brush whose picture the outputs lack: its file as the object
+// names it (Latin-1), and why ("not found", "cannot be read: ...").
+struct BrushProblem {
+    std::string name;
+    std::string problem;
+};
+
 struct Outcome {
     FailureKind failure = FailureKind::None;
     std::string failureText; // what went wrong, in the converter's words where it said
@@ -52,6 +59,11 @@ struct Outcome {
     // What the whole file holds that the output does not, lamps included
     // where the format has no lights.
     std::vector<LeftOutPart> leftOutParts;
+    // Brushes that paint nothing: their surfaces keep their colour.
+    std::vector<BrushProblem> brushProblems;
+    // The brush pictures written beside the output, by their final paths;
+    // the parent puts them in place with it.
+    std::vector<std::string> pictures;
     bool beforeDrawn = false;
     bool afterDrawn = false;
     bool viewWritten = false;

@@ -1,12 +1,15 @@
 #include "report/ViewData.h"
 
+#include "mesh/BrushMap.h"
 #include "mesh/Export.h"
+#include "mesh/Object.h"
 #include "system/Text.h"
 #include "system/WholeFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -51,16 +54,90 @@ std::string Quoted(const std::string& name) {
     return nlohmann::json(Utf8FromLatin1(name)).dump();
 }
 
+// Base64 with padding, as a data URL carries bytes.
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; bytes.size() - i >= 3; i += 3) {
+        const std::uint32_t group =
+            std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        out += digits[group >> 18];
+        out += digits[(group >> 12) & 63];
+        out += digits[(group >> 6) & 63];
+        out += digits[group & 63];
+    }
+    if (i < bytes.size()) {
+        const bool two = bytes.size() - i == 2;
+        const std::uint32_t group =
+            std::uint32_t(bytes[i]) << 16 | (two ? std::uint32_t(bytes[i + 1]) << 8 : 0u);
+        out += digits[group >> 18];
+        out += digits[(group >> 12) & 63];
+        out += two ? digits[(group >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// How three.js is to sample a direction of the picture: a wrapped direction
+// meets itself at the seam, which repeating carries across; a flat one
+// repeats, perhaps mirrored, or keeps its border pixels beyond the picture.
+const char* WrapName(bool wraps, bool repeats, bool mirrored) {
+    if (repeats) {
+        return mirrored ? "mirror" : "repeat";
+    }
+    return wraps ? "repeat" : "clamp";
+}
+
+// The painted brushes as textures, each picture sent once however many
+// surfaces it paints; for each brush its texture's index, or -1.
+std::vector<std::int32_t> AppendTextures(std::string& out, const Scene& scene) {
+    std::vector<std::int32_t> textureOf(scene.brushes.size(), -1);
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
+        const SceneBrush& brush = scene.brushes[i];
+        if (!brush.Painted()) {
+            continue;
+        }
+        const bool mirrored = (brush.wrapFlags & BrushMirror) != 0;
+        out += count == 0 ? "\"textures\":[" : ",";
+        out += "{\"image\":\"data:image/png;base64," + Base64(brush.png) + "\",\"wrapS\":\"" +
+               WrapName(WrapsAcross(brush), RepeatsAcross(brush), mirrored) + "\",\"wrapT\":\"" +
+               WrapName(WrapsDown(brush), RepeatsDown(brush), mirrored) + "\"}";
+        textureOf[i] = count++;
+    }
+    if (count > 0) {
+        out += "],";
+    }
+    return textureOf;
+}
+
+// The texture that paints a surface, or -1.
+std::int32_t SurfaceTexture(const SceneSurface& surface,
+                            const std::vector<std::int32_t>& textureOf) {
+    return surface.brush >= 0 && std::size_t(surface.brush) < textureOf.size()
+               ? textureOf[std::size_t(surface.brush)]
+               : -1;
+}
+
 } // namespace
 
 std::string ViewDataScript(std::size_t number, const Scene& scene) {
-    std::string out = "QuadwiseView.register(" + std::to_string(number) + ", {\"surfaces\":[";
+    std::string out = "QuadwiseView.register(" + std::to_string(number) + ", {";
+    const std::vector<std::int32_t> textureOf = AppendTextures(out, scene);
+    out += "\"surfaces\":[";
     for (std::size_t i = 0; i < scene.surfaces.size(); ++i) {
         const SceneSurface& surface = scene.surfaces[i];
         char colour[8];
         std::snprintf(colour, sizeof colour, "#%06x", unsigned(surface.colour & 0xFFFFFF));
         out += (i != 0 ? ",{\"name\":" : "{\"name\":") + Quoted(surface.name) + ",\"colour\":\"" +
-               colour + "\"}";
+               colour + "\"";
+        const std::int32_t texture = SurfaceTexture(surface, textureOf);
+        if (texture >= 0) {
+            out += ",\"texture\":" + std::to_string(texture);
+        }
+        out += '}';
     }
     out += "],\"objects\":[";
     bool first = true;
@@ -75,12 +152,43 @@ std::string ViewDataScript(std::size_t number, const Scene& scene) {
             points.insert(points.end(), p.begin(), p.end());
         }
         std::vector<std::uint32_t> triangles, surfaces;
+        // Once a triangle is painted, u and v for each corner of every
+        // triangle: three.js takes them per point, and a point that polygons
+        // share may lie in another place on the picture for each.
+        std::vector<float> coordinates;
+        bool painted = false;
         for (const ScenePolygon& polygon : object.polygons) {
             std::array<std::uint32_t, 6> corners;
             const std::size_t count = MirroredTriangles(polygon, corners);
             triangles.insert(triangles.end(), corners.begin(),
                              corners.begin() + std::ptrdiff_t(3 * count));
             surfaces.insert(surfaces.end(), count, polygon.surface);
+            const std::int32_t texture = SurfaceTexture(scene.surfaces[polygon.surface], textureOf);
+            if (texture < 0) {
+                if (painted) {
+                    coordinates.insert(coordinates.end(), 6 * count, 0.0f);
+                }
+                continue;
+            }
+            if (!painted) {
+                coordinates.assign(2 * (triangles.size() - 3 * count), 0.0f);
+                painted = true;
+            }
+            // The same turn as the points', taken on the corners' places in
+            // the polygon.
+            ScenePolygon places = polygon;
+            places.corners = {0, 1, 2, 3};
+            std::array<std::uint32_t, 6> order;
+            MirroredTriangles(places, order);
+            const auto placed = PolygonTexCoords(
+                scene.brushes[std::size_t(scene.surfaces[polygon.surface].brush)], object, polygon);
+            for (std::size_t k = 0; k < 3 * count; ++k) {
+                for (const float value : placed[order[k]]) {
+                    // Never "nan" or "inf" in the script: a brush of no size
+                    // places nothing.
+                    coordinates.push_back(std::isfinite(value) ? value : 0.0f);
+                }
+            }
         }
         out += first ? "{\"name\":" : ",{\"name\":";
         first = false;
@@ -90,6 +198,10 @@ std::string ViewDataScript(std::size_t number, const Scene& scene) {
         AppendNumbers(out, "triangles", triangles);
         out += ',';
         AppendNumbers(out, "surfaces", surfaces);
+        if (painted) {
+            out += ',';
+            AppendNumbers(out, "uvs", coordinates.data(), coordinates.size());
+        }
         out += '}';
     }
     out += "]});\n";

@@ -14,7 +14,12 @@ namespace quadwise {
 // QuadwiseView.register(number, {surfaces: [{name, colour}], objects: [{name,
 // points, triangles, surfaces}]}). Points are in three.js's frame (+Y up,
 // right-handed: LightWave's x, y, -z) and triangles face front
-// counter-clockwise; every name is a JSON string, never markup.
+// counter-clockwise; every name is a JSON string, never markup. Where brushes
+// paint, textures: [{image, wrapS, wrapT}] comes first, image a PNG data URL
+// and each wrap "repeat", "mirror" or "clamp"; a painted surface names its
+// texture by index, and an object with painted triangles has uvs, u and v
+// for each corner of each triangle in order (v runs down the picture, as in
+// glTF; zero on triangles nothing paints).
 std::string ViewDataScript(std::size_t number, const Scene& scene);
 
 // Writes the script to path through a temporary name; false when it cannot.

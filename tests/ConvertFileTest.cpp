@@ -575,7 +575,10 @@ TEST(ConvertFile, BadValuesLeaveTheirObjectOutWithAReasonAndTheRestConverts) {
 TEST(ConvertFile, WhatNoOutputHoldsIsListedByKindAndName) {
     TdddObject car = Named(Cube(1.0), "Car");
     car.textures = {"marble.itx", "wood.itx"};
-    car.brushes = {"Work:Brushes/Wood.iff"};
+    TdddBrush altitude;
+    altitude.type = 3;
+    altitude.name = "Work:Brushes/Wood.iff";
+    car.brushMaps = {altitude};
     car.extraChunks = {{"FGR2", {0, 0}}, {"FGR2", {0, 0}}, {"STND", {0, 0}}};
     TdddObject head = GroupNode("Head");
     head.forms = true;
@@ -593,7 +596,8 @@ TEST(ConvertFile, WhatNoOutputHoldsIsListedByKindAndName) {
     ASSERT_EQ(converted.conversion.failure, ConvertFailure::None) << converted.conversion.error;
     Scene scene = converted.conversion.scene;
     EXPECT_EQ(DescribeLeftOut(scene.leftOut),
-              "2 procedural textures (marble.itx, wood.itx), 1 brush map (Work:Brushes/Wood.iff), "
+              "2 procedural textures (marble.itx, wood.itx), 1 brush map (Work:Brushes/Wood.iff; "
+              "altitude brush), "
               "1 Forms object ('Head'), 1 ground ('Floor'), 2 face subgroups ('Car'), 1 state "
               "('Car'), 1 unknown shape ('Stencil'; shape 1)");
     // Lamps are lights of their objects; a format without lights lists them.

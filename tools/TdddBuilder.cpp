@@ -267,6 +267,9 @@ void WriteDescription(IffBuilder& out, TdddObject object) {
     for (const std::string& brush : object.brushes) {
         NamedFileChunk(out, "BRS4", brush);
     }
+    for (const TdddBrush& brush : object.brushMaps) {
+        BrushChunk(out, brush);
+    }
     if (object.forms) {
         // NumC, NumF, flags, pad, a unit MATRIX, a zero shift, and the
         // NumC + 4 × NumF cross-section points, here 4 + 4 × 1.
@@ -323,6 +326,30 @@ void NamedFileChunk(IffBuilder& out, const char* id, const std::string& fileName
     }
     out.U8(std::uint32_t(fileName.size()));
     out.Text(fileName, false);
+    out.End(chunk);
+}
+
+void BrushChunk(IffBuilder& out, const TdddBrush& brush) {
+    const std::string tag = brush.id;
+    const std::size_t before = tag == "BRS1"   ? 64
+                               : tag == "BRS2" ? 68
+                               : tag == "BRS3" ? 86
+                               : tag == "BRS4" ? 104
+                                               : 134;
+    std::size_t chunk = out.Begin(brush.id.c_str());
+    out.U16(brush.type);
+    out.U16(brush.wrapFlags);
+    for (const auto& vector :
+         {brush.position, brush.axes[0], brush.axes[1], brush.axes[2], brush.size}) {
+        for (double value : vector) {
+            out.Fract(value);
+        }
+    }
+    for (std::size_t k = 64; k < before; ++k) {
+        out.U8(0);
+    }
+    out.U8(std::uint32_t(brush.name.size()));
+    out.Text(brush.name, false);
     out.End(chunk);
 }
 

@@ -65,6 +65,18 @@ struct ChunkWidths {
 constexpr ChunkWidths AllWide{ChunkWidth::Bits32, ChunkWidth::Bits32, ChunkWidth::Bits32,
                               ChunkWidth::Bits32};
 
+// A brush map as "BRS1" to "BRS5" hold it: type, wrap flags, its frame in
+// the file's a, b, c (position, X, Y, Z axes, sizes along them) and the
+// picture's file name.
+struct TdddBrush {
+    std::string id = "BRS4";
+    std::uint16_t type = 0; // 0 colour
+    std::uint16_t wrapFlags = 0;
+    std::array<double, 3> position{0.0, 0.0, 0.0};
+    std::array<std::array<double, 3>, 3> axes{{{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}}};
+    std::array<double, 3> size{1.0, 1.0, 1.0};
+    std::string name;
+};
 struct TdddObject {
     std::string name = "Object";               // written as a NAME chunk unless empty
     std::vector<std::array<double, 3>> points; // the file's a, b, c
@@ -102,11 +114,15 @@ struct TdddObject {
     std::optional<std::array<double, 3>> intensities;
     std::vector<std::string> textures;
     std::vector<std::string> brushes;
+    // Whole brush maps, written after the named ones.
+    std::vector<TdddBrush> brushMaps;
     bool forms = false;
 
     // One edge record per unordered point pair, shared by the faces that use it.
     void DeriveEdges();
 };
+
+void BrushChunk(IffBuilder& out, const TdddBrush& brush);
 
 // A procedural texture chunk ("TXT1", "TXT3", "TXT4") or a brush chunk
 // ("BRS1" to "BRS5") naming its file, every other field zero.

@@ -84,7 +84,7 @@
     const viewer = document.getElementById('viewer');
     const message = document.getElementById('viewer-message');
     const data = {};
-    let three = null, renderer = null, controls = null;
+    let three = null, renderer = null, controls = null, drawnScene = null;
     window.QuadwiseView = { register: (id, value) => { data[id] = value; } };
 
     function load(source) {
@@ -122,8 +122,43 @@
         headlight.position.set(-1, 2, 3);
         camera.add(headlight);
         scene.add(camera);
+        const wraps = { repeat: THREE.RepeatWrapping, mirror: THREE.MirroredRepeatWrapping,
+            clamp: THREE.ClampToEdgeWrapping };
+        const loader = new THREE.TextureLoader();
+        // Each brush's picture once, however many surfaces it paints; the view
+        // is drawn when every picture has loaded.
+        const loads = [];
+        const maps = (file.textures || []).map((texture, number) => {
+            let map = null;
+            loads.push(new Promise((resolve) => {
+                map = loader.load(texture.image, resolve, undefined, () => {
+                    // A picture the browser cannot read leaves its surfaces their colour.
+                    file.surfaces.forEach((surface, s) => {
+                        if (surface.texture !== number) return;
+                        fronts[s].map = null;
+                        fronts[s].color.set(surface.colour);
+                        fronts[s].needsUpdate = true;
+                    });
+                    resolve();
+                });
+            }));
+            map.wrapS = wraps[texture.wrapS];
+            map.wrapT = wraps[texture.wrapT];
+            // v runs down the picture, as in glTF.
+            map.flipY = false;
+            // Without mipmaps a clamped picture of any size is drawn as it is:
+            // WebGL 1 would otherwise shrink it to a power of two.
+            map.generateMipmaps = false;
+            map.minFilter = THREE.LinearFilter;
+            // Where three.js manages colour, the picture is sRGB as the surfaces'
+            // colours are; older releases take both as they stand.
+            if (THREE.SRGBColorSpace !== undefined) map.colorSpace = THREE.SRGBColorSpace;
+            return map;
+        });
         const fronts = file.surfaces.map((surface) => new THREE.MeshPhongMaterial({
-            color: surface.colour, flatShading: true, shininess: 0, side: THREE.FrontSide }));
+            color: surface.texture === undefined ? surface.colour : 0xffffff,
+            map: surface.texture === undefined ? null : maps[surface.texture],
+            flatShading: true, shininess: 0, side: THREE.FrontSide }));
         const back = new THREE.ShaderMaterial(Object.assign({ side: THREE.BackSide }, backShader));
         const box = new THREE.Box3();
         const names = document.getElementById('viewer-objects');
@@ -133,21 +168,38 @@
             item.textContent = object.name;
             names.append(item);
             const geometry = new THREE.BufferGeometry();
-            geometry.setAttribute('position',
-                new THREE.BufferAttribute(new Float32Array(object.points), 3));
-            // One group of triangles per surface, for its material.
+            // One group of triangles per surface, for its material: the
+            // triangles' corners in the groups' order.
             const bySurface = new Map();
             object.surfaces.forEach((surface, t) => {
                 if (!bySurface.has(surface)) bySurface.set(surface, []);
-                bySurface.get(surface).push(object.triangles[3 * t], object.triangles[3 * t + 1],
-                    object.triangles[3 * t + 2]);
+                bySurface.get(surface).push(t);
             });
-            const index = [];
+            const corners = [];
             for (const [surface, triangles] of bySurface) {
-                geometry.addGroup(index.length, triangles.length, surface);
-                index.push(...triangles);
+                geometry.addGroup(corners.length, 3 * triangles.length, surface);
+                for (const t of triangles) corners.push(3 * t, 3 * t + 1, 3 * t + 2);
             }
-            geometry.setIndex(index);
+            if (object.uvs) {
+                // A point that painted polygons share may lie in another place
+                // on the picture for each: every corner is a vertex of its own.
+                const positions = new Float32Array(3 * corners.length);
+                const uvs = new Float32Array(2 * corners.length);
+                corners.forEach((corner, k) => {
+                    const point = object.triangles[corner];
+                    positions[3 * k] = object.points[3 * point];
+                    positions[3 * k + 1] = object.points[3 * point + 1];
+                    positions[3 * k + 2] = object.points[3 * point + 2];
+                    uvs[2 * k] = object.uvs[2 * corner];
+                    uvs[2 * k + 1] = object.uvs[2 * corner + 1];
+                });
+                geometry.setAttribute('position', new THREE.BufferAttribute(positions, 3));
+                geometry.setAttribute('uv', new THREE.BufferAttribute(uvs, 2));
+            } else {
+                geometry.setAttribute('position',
+                    new THREE.BufferAttribute(new Float32Array(object.points), 3));
+                geometry.setIndex(corners.map((corner) => object.triangles[corner]));
+            }
             geometry.computeBoundingBox();
             box.union(geometry.boundingBox);
             scene.add(new THREE.Mesh(geometry, fronts));
@@ -166,7 +218,13 @@
         controls.addEventListener('change', () => renderer.render(scene, camera));
         controls.update();
         renderer.render(scene, camera);
-        viewer.dataset.drawn = 'yes';
+        drawnScene = scene;
+        return Promise.all(loads).then(() => {
+            // Another file may have been opened meanwhile.
+            if (drawnScene !== scene) return;
+            renderer.render(scene, camera);
+            viewer.dataset.drawn = 'yes';
+        });
     }
 
     async function open(button) {
@@ -190,7 +248,7 @@
             await three;
             const id = button.dataset.view;
             if (!(id in data)) await load(button.dataset.source);
-            draw(data[id]);
+            await draw(data[id]);
         } catch (error) {
             message.textContent = error.message;
         }

@@ -88,7 +88,7 @@ std::string WriteObj(const TempDirectory& scratch, const Scene& scene, const std
     std::string error;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(WriteObjScene(scene, path.c_str(), scratch.Join(name + ".mtl").c_str(),
-                              name + ".mtl", error))
+                              name + ".mtl", {}, error))
         << error;
     testing::internal::GetCapturedStdout();
     return path;

@@ -1,5 +1,6 @@
 // Thumbnail drawing: which side of a face shows, the depth buffer, framing,
-// damaged meshes, and PNG output read back through libpng.
+// pictures painted on faces, damaged meshes, and PNG output read back
+// through libpng.
 #include "preview/Image.h"
 #include "preview/Mesh.h"
 #include "preview/PngWriter.h"
@@ -474,6 +475,212 @@ TEST(RenderPreview, SizeOutsideTheLimitsGivesAnEmptyPicture) {
             EXPECT_TRUE(image.pixels.empty());
         }
     }
+}
+
+// A 2 x 2 picture of four colours that stay apart when shaded: row 0 red
+// and green, row 1 blue and yellow.
+PreviewTexture FourColours(TextureWrap across, TextureWrap down) {
+    PreviewTexture texture;
+    texture.picture = {2, 2, {200, 40, 40, 40, 200, 40, 40, 40, 200, 220, 200, 40}};
+    texture.wrapAcross = across;
+    texture.wrapDown = down;
+    return texture;
+}
+
+// FacingSquare, its point (x, y) at u = uFrom + (uTo - uFrom) x and
+// v = vFrom + (vTo - vFrom) (1 - y): u runs along x, v down y.
+PreviewMesh PaintedSquare(const PreviewTexture& texture, float uFrom, float uTo, float vFrom,
+                          float vTo) {
+    PreviewMesh mesh = FacingSquare();
+    mesh.textures = {texture};
+    mesh.polygonTextures = {0};
+    mesh.textureCoordinates.emplace_back();
+    for (const std::uint32_t corner : mesh.polygons[0]) {
+        const std::array<float, 3>& p = mesh.points[corner];
+        mesh.textureCoordinates[0].push_back(
+            {uFrom + (uTo - uFrom) * p[0], vFrom + (vTo - vFrom) * (1.0f - p[1])});
+    }
+    return mesh;
+}
+
+// The square cut into columns.size() x rows.size() flat quads, the one in
+// column i from the left and row j from the top coloured as the picture's
+// pixel (columns[i], rows[j]).
+PreviewMesh FlatTiles(const Image& picture, const std::vector<int>& columns,
+                      const std::vector<int>& rows) {
+    PreviewMesh mesh;
+    const std::size_t across = columns.size(), down = rows.size();
+    for (std::size_t j = 0; j <= down; ++j) {
+        for (std::size_t i = 0; i <= across; ++i) {
+            mesh.points.push_back({static_cast<float>(i) / static_cast<float>(across),
+                                   1.0f - static_cast<float>(j) / static_cast<float>(down), 0.0f});
+        }
+    }
+    for (std::size_t j = 0; j < down; ++j) {
+        for (std::size_t i = 0; i < across; ++i) {
+            // Wound as FacingSquare: low x and low y first, up, across, down.
+            const auto at = [&](std::size_t column, std::size_t row) {
+                return static_cast<std::uint32_t>(row * (across + 1) + column);
+            };
+            mesh.polygons.push_back({at(i, j + 1), at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            const Rgb c = PixelAt(picture, columns[i], rows[j]);
+            mesh.colours.push_back(std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b);
+        }
+    }
+    return mesh;
+}
+
+// Every pixel of image is one its reference shows in the 3 x 3 pixels around
+// it, and the very same wherever those are all alike: tiles' borders run
+// through pixel centres which either side may take, nowhere else.
+void ExpectSameAwayFromBorders(const Image& image, const Image& reference) {
+    ASSERT_EQ(image.width, reference.width);
+    ASSERT_EQ(image.height, reference.height);
+    int inside = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            bool alike = true, near = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = std::clamp(x + dx, 0, image.width - 1);
+                    const int ny = std::clamp(y + dy, 0, image.height - 1);
+                    alike = alike && PixelAt(reference, nx, ny) == PixelAt(reference, x, y);
+                    near = near || PixelAt(reference, nx, ny) == PixelAt(image, x, y);
+                }
+            }
+            if (alike) {
+                ++inside;
+                ASSERT_EQ(PixelAt(image, x, y), PixelAt(reference, x, y)) << x << ", " << y;
+            } else {
+                ASSERT_TRUE(near) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(inside, image.width * image.height / 2);
+}
+
+// Each pixel of the picture lands where its texture coordinates put it,
+// shaded as a flat colour would be; beyond 0 to 1 each direction clamps,
+// repeats or mirrors on its own. Half a unit of u or v is one pixel.
+TEST(RenderPreview, PaintedPolygonShowsEachPixelOfItsPictureWhereItsCoordinatesPutIt) {
+    using W = TextureWrap;
+    const struct {
+        const char* name;
+        W across, down;
+        float uFrom, uTo, vFrom, vTo;
+        std::vector<int> columns, rows; // of the picture, tile by tile
+    } cases[] = {
+        {"once, each colour in its quarter",
+         W::ClampToEdge,
+         W::ClampToEdge,
+         0,
+         1,
+         0,
+         1,
+         {0, 1},
+         {0, 1}},
+        {"clamped across", W::ClampToEdge, W::ClampToEdge, -1, 2, 0, 1, {0, 0, 0, 1, 1, 1}, {0, 1}},
+        {"repeated across", W::Repeat, W::ClampToEdge, -1, 2, 0, 1, {0, 1, 0, 1, 0, 1}, {0, 1}},
+        {"mirrored across",
+         W::MirroredRepeat,
+         W::ClampToEdge,
+         -1,
+         2,
+         0,
+         1,
+         {1, 0, 0, 1, 1, 0},
+         {0, 1}},
+        {"repeated down only",
+         W::ClampToEdge,
+         W::Repeat,
+         -1,
+         2,
+         -1,
+         2,
+         {0, 0, 0, 1, 1, 1},
+         {0, 1, 0, 1, 0, 1}},
+        {"mirrored down, repeated across",
+         W::Repeat,
+         W::MirroredRepeat,
+         0,
+         1,
+         -1,
+         2,
+         {0, 1},
+         {1, 0, 0, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreviewTexture texture = FourColours(c.across, c.down);
+        const Image painted = RenderPreview(PaintedSquare(texture, c.uFrom, c.uTo, c.vFrom, c.vTo),
+                                            TestWidth, TestHeight);
+        const Image tiles =
+            RenderPreview(FlatTiles(texture.picture, c.columns, c.rows), TestWidth, TestHeight);
+        ExpectSameAwayFromBorders(painted, tiles);
+    }
+}
+
+// Whatever cannot paint leaves the polygon in its colour, read past nothing;
+// and a painted polygon seen from behind shows the warning stripes.
+TEST(RenderPreview, PolygonsNoPictureCanPaintShowTheirColour) {
+    const PreviewMesh painted =
+        PaintedSquare(FourColours(TextureWrap::Repeat, TextureWrap::Repeat), 0, 1, 0, 1);
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        void (*change)(PreviewMesh&);
+    } cases[] = {
+        {"no picture", [](PreviewMesh& m) { m.polygonTextures = {-1}; }},
+        {"index past the pictures", [](PreviewMesh& m) { m.polygonTextures = {1}; }},
+        {"no index", [](PreviewMesh& m) { m.polygonTextures.clear(); }},
+        {"a coordinate short", [](PreviewMesh& m) { m.textureCoordinates[0].pop_back(); }},
+        {"no coordinates", [](PreviewMesh& m) { m.textureCoordinates.clear(); }},
+        {"pixels short of the size",
+         [](PreviewMesh& m) { m.textures[0].picture.pixels.pop_back(); }},
+        {"an empty picture", [](PreviewMesh& m) { m.textures[0].picture = {}; }},
+        {"a negative width",
+         [](PreviewMesh& m) {
+             m.textures[0].picture.width = -2;
+             m.textures[0].picture.height = -2;
+         }},
+    };
+    PreviewMesh grey = FacingSquare();
+    grey.colours = {0x336699};
+    const Image colour = RenderPreview(grey, TestWidth, TestHeight);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewMesh mesh = painted;
+        mesh.colours = grey.colours;
+        c.change(mesh);
+        EXPECT_TRUE(SameImage(RenderPreview(mesh, TestWidth, TestHeight), colour));
+    }
+
+    PreviewMesh behind = painted;
+    Reverse(behind.polygons[0]);
+    std::reverse(behind.textureCoordinates[0].begin(), behind.textureCoordinates[0].end());
+    PreviewMesh plainBehind = FacingSquare();
+    Reverse(plainBehind.polygons[0]);
+    EXPECT_TRUE(SameImage(RenderPreview(behind, TestWidth, TestHeight),
+                          RenderPreview(plainBehind, TestWidth, TestHeight)));
+
+    // Coordinates that are no number still sample the picture, and only it.
+    const auto shades = [](const Image& image) {
+        std::set<std::tuple<int, int, int>> found;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const Rgb c = PixelAt(image, x, y);
+                found.insert({c.r, c.g, c.b});
+            }
+        }
+        return found;
+    };
+    PreviewMesh lost = painted;
+    lost.textureCoordinates[0][2] = {nan, -nan};
+    const auto lostShades = shades(RenderPreview(lost, TestWidth, TestHeight));
+    const auto paintedShades = shades(RenderPreview(painted, TestWidth, TestHeight));
+    EXPECT_EQ(paintedShades.size(), 5u) << "four colours and the background";
+    EXPECT_TRUE(std::includes(paintedShades.begin(), paintedShades.end(), lostShades.begin(),
+                              lostShades.end()));
 }
 
 // A fresh folder under the system's temporary folder, removed afterwards.

@@ -91,9 +91,10 @@ TEST(Outcome, BytesItDidNotMakeAreRefusedAndLeaveTheOutcomeAsItWas) {
     std::string negativeText = good;
     negativeText[textLengthAt + 7] = char(0x80);
     // The last part's kind: before its name ("Ball"), its reason ("sphere
-    // radius 0"), its count and the three flags that end the reply.
+    // radius 0"), its count, no brush problems, no pictures and the three
+    // flags that end the reply.
     std::string badPart = good;
-    badPart[good.size() - 3 * 8 - 8 - (8 + 15) - (8 + 4) - 8] = 99;
+    badPart[good.size() - 3 * 8 - 8 - 8 - 8 - (8 + 15) - (8 + 4) - 8] = 99;
     for (const std::string& bad :
          {otherMagic, badKind, badClass, longText, negativeText, badPart}) {
         outcome = untouched;

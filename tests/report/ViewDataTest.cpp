@@ -1,0 +1,245 @@
+// The 3D view's data: brushes' pictures as data URLs with their wraps, and
+// texture coordinates that follow each triangle's corners; a file without
+// brushes keeps the script it had.
+#include "report/ViewData.h"
+#include "mesh/BrushMap.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace quadwise;
+using nlohmann::json;
+
+// What the script registers, read as JSON.
+json Registered(const std::string& script) {
+    const std::string head = "QuadwiseView.register(7, ";
+    const std::string tail = ");\n";
+    EXPECT_EQ(script.compare(0, head.size(), head), 0) << script.substr(0, 40);
+    EXPECT_GE(script.size(), head.size() + tail.size());
+    EXPECT_EQ(script.compare(script.size() - tail.size(), tail.size(), tail), 0);
+    return json::parse(script.substr(head.size(), script.size() - head.size() - tail.size()));
+}
+
+std::set<std::string> Keys(const json& object) {
+    std::set<std::string> keys;
+    for (const auto& item : object.items()) {
+        keys.insert(item.key());
+    }
+    return keys;
+}
+
+// A slab in LightWave's y = 0 plane: a unit quad in the surface "Painted"
+// and beside it a triangle in "Plain"; one flat brush lies on the quad, its
+// X and Z along the world's, so u runs with x and v against z.
+Scene Slab() {
+    Scene scene;
+    SceneObject slab;
+    slab.name = "Slab";
+    slab.converted = true;
+    slab.points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {2, 0, 0}};
+    ScenePolygon quad;
+    quad.corners = {0, 1, 2, 3};
+    quad.cornerCount = 4;
+    quad.surface = 0;
+    ScenePolygon triangle;
+    triangle.corners = {1, 4, 2, 0};
+    triangle.cornerCount = 3;
+    triangle.surface = 1;
+    slab.polygons = {quad, triangle};
+    scene.objects = {slab};
+    SceneSurface painted;
+    painted.name = "Painted";
+    painted.colour = 0x804020;
+    painted.brush = 0;
+    SceneSurface plain;
+    plain.name = "Plain";
+    scene.surfaces = {painted, plain};
+    SceneBrush brush;
+    brush.name = "Work:tiles.iff";
+    brush.axes = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    brush.size = {1, 1, 1};
+    // 2 x 2 pixels within the border of surface colour a flat brush has.
+    brush.width = 4;
+    brush.height = 4;
+    brush.left = brush.top = 1;
+    brush.across = brush.down = 2;
+    brush.rgb.assign(4 * 4 * 3, 0x80);
+    brush.png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    scene.brushes = {brush};
+    return scene;
+}
+
+TEST(ViewData, PaintedTrianglesCarryTheCoordinatesOfTheirOwnCorners) {
+    // The plain triangle after the painted quad, and before it.
+    for (const bool plainFirst : {false, true}) {
+        SCOPED_TRACE(plainFirst ? "plain first" : "painted first");
+        Scene scene = Slab();
+        SceneObject& slab = scene.objects[0];
+        if (plainFirst) {
+            std::swap(slab.polygons[0], slab.polygons[1]);
+        }
+        const json data = Registered(ViewDataScript(7, scene));
+        ASSERT_EQ(data["textures"].size(), 1u);
+        EXPECT_EQ(data["textures"][0]["image"], "data:image/png;base64,iVBORw0KGgo=");
+        EXPECT_EQ(data["surfaces"][0]["texture"], 0);
+        EXPECT_FALSE(data["surfaces"][1].contains("texture"));
+        EXPECT_EQ(data["surfaces"][0]["colour"], "#804020");
+
+        const json& object = data["objects"][0];
+        const json& triangles = object["triangles"];
+        const json& uvs = object["uvs"];
+        ASSERT_EQ(triangles.size(), 9u);
+        ASSERT_EQ(uvs.size(), 2 * triangles.size());
+        const ScenePolygon& quad = slab.polygons[plainFirst ? 1 : 0];
+        const auto placed = PolygonTexCoords(scene.brushes[0], slab, quad);
+        // Whatever order the winding puts the corners in, each takes the
+        // coordinates of its own point; the plain triangle's are zero.
+        std::set<std::uint32_t> seen;
+        for (std::size_t k = 0; k < triangles.size(); ++k) {
+            const std::uint32_t point = triangles[k];
+            SCOPED_TRACE("corner " + std::to_string(k) + ", point " + std::to_string(point));
+            if (object["surfaces"][k / 3] == 1) {
+                EXPECT_EQ(uvs[2 * k], 0.0);
+                EXPECT_EQ(uvs[2 * k + 1], 0.0);
+                continue;
+            }
+            seen.insert(point);
+            EXPECT_EQ(uvs[2 * k], placed[point][0]);
+            EXPECT_EQ(uvs[2 * k + 1], placed[point][1]);
+        }
+        EXPECT_EQ(seen.size(), 4u);
+        // Worked by hand: the picture's 2 pixels sit in the middle of 4, the
+        // quad's corner at the brush's position bottom left, its far corner
+        // top right.
+        EXPECT_EQ(placed[0][0], 0.25f);
+        EXPECT_EQ(placed[0][1], 0.75f);
+        EXPECT_EQ(placed[2][0], 0.75f);
+        EXPECT_EQ(placed[2][1], 0.25f);
+    }
+
+    // A brush of no size places nothing, and the script stays one JSON reads.
+    Scene flat = Slab();
+    flat.brushes[0].size = {0, 0, 0};
+    const json lost = Registered(ViewDataScript(7, flat));
+    ASSERT_EQ(lost["objects"][0]["uvs"].size(), 18u);
+    for (const json& value : lost["objects"][0]["uvs"]) {
+        EXPECT_TRUE(std::isfinite(value.get<double>()));
+    }
+}
+
+// Each painted picture goes out once, in the order of the brushes, however
+// many surfaces it paints; a brush whose picture was not found paints none.
+TEST(ViewData, EachPictureGoesOutOnceWithHowItWraps) {
+    const struct {
+        const char* name;
+        std::uint16_t flags;
+        std::vector<std::uint8_t> png; // empty: not found
+        const char* wrapS;
+        const char* wrapT;
+        const char* base64;
+    } brushes[] = {
+        {"flat", BrushFlat, {'M'}, "clamp", "clamp", "TQ=="},
+        {"not found", BrushRepeat, {}, "", "", ""},
+        {"repeated", BrushRepeat, {'M', 'a'}, "repeat", "repeat", "TWE="},
+        {"mirrored", BrushRepeat | BrushMirror, {'M', 'a', 'n'}, "mirror", "mirror", "TWFu"},
+        {"mirror without repeat", BrushMirror, {0xFB, 0xFF}, "clamp", "clamp", "+/8="},
+        {"wrapped across", BrushWrapX | BrushMirror, {'M'}, "repeat", "clamp", "TQ=="},
+        {"wrapped down, repeated",
+         BrushWrapZ | BrushRepeat | BrushMirror,
+         {'M'},
+         "mirror",
+         "repeat",
+         "TQ=="},
+        {"wrapped both ways", BrushWrapX | BrushWrapZ, {'M'}, "repeat", "repeat", "TQ=="},
+    };
+    Scene scene = Slab();
+    const SceneSurface plain = scene.surfaces[1];
+    scene.surfaces.clear();
+    scene.brushes.clear();
+    for (const auto& b : brushes) {
+        SceneBrush brush = Slab().brushes[0];
+        brush.wrapFlags = b.flags;
+        brush.png = b.png;
+        SceneSurface surface = plain;
+        surface.name = b.name;
+        surface.brush = std::int32_t(scene.brushes.size());
+        scene.surfaces.push_back(surface);
+        scene.brushes.push_back(brush);
+    }
+    // A second surface painted by the first brush.
+    scene.surfaces.push_back(scene.surfaces[0]);
+
+    const json data = Registered(ViewDataScript(7, scene));
+    const json& textures = data["textures"];
+    ASSERT_EQ(textures.size(), std::size(brushes) - 1);
+    std::size_t texture = 0;
+    for (std::size_t i = 0; i < std::size(brushes); ++i) {
+        const auto& b = brushes[i];
+        SCOPED_TRACE(b.name);
+        const json& surface = data["surfaces"][i];
+        if (b.png.empty()) {
+            EXPECT_FALSE(surface.contains("texture"));
+            continue;
+        }
+        EXPECT_EQ(surface["texture"], texture);
+        EXPECT_EQ(textures[texture]["image"], std::string("data:image/png;base64,") + b.base64);
+        EXPECT_EQ(textures[texture]["wrapS"], b.wrapS);
+        EXPECT_EQ(textures[texture]["wrapT"], b.wrapT);
+        ++texture;
+    }
+    EXPECT_EQ(data["surfaces"].back()["texture"], 0);
+}
+
+// Without a painted brush the script is the one it was before brushes: the
+// same keys, and the same bytes whether a brush waits for its picture or the
+// file has none.
+TEST(ViewData, FilesWithoutPaintedBrushesKeepTheirScript) {
+    Scene none = Slab();
+    none.brushes.clear();
+    none.surfaces[0].brush = -1;
+    const std::string script = ViewDataScript(7, none);
+    const json data = Registered(script);
+    EXPECT_EQ(Keys(data), (std::set<std::string>{"surfaces", "objects"}));
+    for (const json& surface : data["surfaces"]) {
+        EXPECT_EQ(Keys(surface), (std::set<std::string>{"name", "colour"}));
+    }
+    EXPECT_EQ(Keys(data["objects"][0]),
+              (std::set<std::string>{"name", "points", "triangles", "surfaces"}));
+
+    Scene notFound = Slab();
+    notFound.brushes[0].png.clear();
+    EXPECT_EQ(ViewDataScript(7, notFound), script);
+
+    // Painted, the same script gains the texture, its name and the
+    // coordinates, and keeps every other byte in its place.
+    std::string painted = ViewDataScript(7, Slab());
+    const std::size_t textures = painted.find("\"textures\":[");
+    ASSERT_NE(textures, std::string::npos);
+    painted.erase(textures, painted.find("\"surfaces\":[") - textures);
+    const std::string named = ",\"texture\":0";
+    ASSERT_NE(painted.find(named), std::string::npos);
+    painted.erase(painted.find(named), named.size());
+    const std::size_t uvs = painted.find(",\"uvs\":[");
+    ASSERT_NE(uvs, std::string::npos);
+    painted.erase(uvs, painted.find(']', uvs) + 1 - uvs);
+    EXPECT_EQ(painted, script);
+
+    // A painted file's object that nothing paints has no coordinates.
+    Scene two = Slab();
+    two.objects.push_back(two.objects[0]);
+    two.objects[1].name = "Bare";
+    for (ScenePolygon& polygon : two.objects[1].polygons) {
+        polygon.surface = 1;
+    }
+    const json both = Registered(ViewDataScript(7, two));
+    EXPECT_TRUE(both["objects"][0].contains("uvs"));
+    EXPECT_FALSE(both["objects"][1].contains("uvs"));
+}
+
+} // namespace
