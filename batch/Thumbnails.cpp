@@ -19,14 +19,11 @@ bool Draw(const PreviewMesh& mesh, const std::string& path) {
     return WritePng(RenderPreview(mesh, PictureWidth, PictureHeight), path, error);
 }
 
-// A wrapped direction goes once round the object and meets itself at the
-// seam, which repeating the picture carries across; a flat one repeats,
-// perhaps mirrored, or keeps its border pixels beyond the picture.
-TextureWrap WrapOf(bool wraps, bool repeats, bool mirrored) {
-    if (repeats) {
-        return mirrored ? TextureWrap::MirroredRepeat : TextureWrap::Repeat;
-    }
-    return wraps ? TextureWrap::Repeat : TextureWrap::ClampToEdge;
+// The preview's name for how a direction of the picture is sampled.
+TextureWrap WrapOf(PictureSampling sampling) {
+    return sampling == PictureSampling::Repeat   ? TextureWrap::Repeat
+           : sampling == PictureSampling::Mirror ? TextureWrap::MirroredRepeat
+                                                 : TextureWrap::ClampToEdge;
 }
 
 // The pictures of the painted brushes as textures, and for each brush its
@@ -39,11 +36,10 @@ std::vector<std::int32_t> AddTextures(const Scene& scene, PreviewMesh& mesh) {
         if (!brush.Painted() || brush.width > largest || brush.height > largest) {
             continue;
         }
-        const bool mirrored = (brush.wrapFlags & BrushMirror) != 0;
         PreviewTexture texture;
         texture.picture = {int(brush.width), int(brush.height), brush.rgb};
-        texture.wrapAcross = WrapOf(WrapsAcross(brush), RepeatsAcross(brush), mirrored);
-        texture.wrapDown = WrapOf(WrapsDown(brush), RepeatsDown(brush), mirrored);
+        texture.wrapAcross = WrapOf(SamplingAcross(brush));
+        texture.wrapDown = WrapOf(SamplingDown(brush));
         textureOf[i] = std::int32_t(mesh.textures.size());
         mesh.textures.push_back(std::move(texture));
     }

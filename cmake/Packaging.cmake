@@ -99,4 +99,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # from dpkg-shlibdeps; the report's 3D view draws with the packaged three.js.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-three")
+# quadwise-batch decodes brush pictures with FFmpeg; without it a painted
+# object converts in its colours and the report names the picture.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg")
 include(CPack)

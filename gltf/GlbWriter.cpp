@@ -78,15 +78,14 @@ class Packer {
     tinygltf::Model& model;
 };
 
-// How a sampler takes coordinates beyond the picture in one direction: round
-// and round where the brush wraps or repeats, else at the border's colour.
-int SamplerWrap(const SceneBrush& brush, bool wraps, bool repeats) {
-    if (wraps) {
+int SamplerWrap(PictureSampling sampling) {
+    switch (sampling) {
+    case PictureSampling::Repeat:
         return TINYGLTF_TEXTURE_WRAP_REPEAT;
-    }
-    if (repeats) {
-        return (brush.wrapFlags & BrushMirror) != 0 ? TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT
-                                                    : TINYGLTF_TEXTURE_WRAP_REPEAT;
+    case PictureSampling::Mirror:
+        return TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT;
+    case PictureSampling::Clamp:
+        break;
     }
     return TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
 }
@@ -109,8 +108,8 @@ std::vector<int> AddPictures(const Scene& scene, Packer& packer, tinygltf::Model
         tinygltf::Sampler sampler;
         sampler.magFilter = TINYGLTF_TEXTURE_FILTER_NEAREST;
         sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
-        sampler.wrapS = SamplerWrap(brush, WrapsAcross(brush), RepeatsAcross(brush));
-        sampler.wrapT = SamplerWrap(brush, WrapsDown(brush), RepeatsDown(brush));
+        sampler.wrapS = SamplerWrap(SamplingAcross(brush));
+        sampler.wrapT = SamplerWrap(SamplingDown(brush));
         model.samplers.push_back(sampler);
         tinygltf::Texture texture;
         texture.source = int(model.images.size() - 1);

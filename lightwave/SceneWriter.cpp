@@ -52,11 +52,16 @@ constexpr std::uint16_t WrapClamp = 1;
 constexpr std::uint16_t WrapRepeat = 2;
 constexpr std::uint16_t WrapMirror = 3;
 
-std::uint16_t TextureWrap(const SceneBrush& brush, bool repeats) {
-    if (!repeats) {
-        return WrapClamp;
+std::uint16_t TextureWrap(PictureSampling sampling) {
+    switch (sampling) {
+    case PictureSampling::Repeat:
+        return WrapRepeat;
+    case PictureSampling::Mirror:
+        return WrapMirror;
+    case PictureSampling::Clamp:
+        break;
     }
-    return (brush.wrapFlags & BrushMirror) != 0 ? WrapMirror : WrapRepeat;
+    return WrapClamp;
 }
 
 // The brush as a planar image map along Z. Imagine's picture spans the
@@ -84,8 +89,8 @@ void WriteTexture(IffStream& out, const SceneBrush& brush, const std::string& pi
     SubChunkVector(out, "TCTR", centre);
     out.WriteU32(FourCC("TWRP"));
     out.WriteU16(4);
-    out.WriteU16(TextureWrap(brush, RepeatsAcross(brush)));
-    out.WriteU16(TextureWrap(brush, RepeatsDown(brush)));
+    out.WriteU16(TextureWrap(SamplingAcross(brush)));
+    out.WriteU16(TextureWrap(SamplingDown(brush)));
 }
 
 void WriteSurface(IffStream& out, const SceneSurface& surface, const SceneBrush* brush,

@@ -139,15 +139,11 @@ class SubChunks {
 // identity, which a UV map needs none of but readers expect.
 void WriteImageMap(IffStream& out, const SceneBrush& brush, std::size_t number) {
     constexpr std::uint32_t ProjectionUv = 5;
-    constexpr std::uint32_t WrapRepeat = 1, WrapMirror = 2, WrapEdge = 3;
-    const auto wrap = [&](bool wraps, bool repeats) {
-        if (wraps) {
-            return WrapRepeat;
-        }
-        if (!repeats) {
-            return WrapEdge;
-        }
-        return (brush.wrapFlags & BrushMirror) != 0 ? WrapMirror : WrapRepeat;
+    const auto wrap = [](PictureSampling sampling) {
+        constexpr std::uint32_t WrapRepeat = 1, WrapMirror = 2, WrapEdge = 3;
+        return sampling == PictureSampling::Repeat   ? WrapRepeat
+               : sampling == PictureSampling::Mirror ? WrapMirror
+                                                     : WrapEdge;
     };
     SubChunks block;
     const std::size_t blok = block.Open("BLOK");
@@ -171,8 +167,7 @@ void WriteImageMap(IffStream& out, const SceneBrush& brush, std::size_t number) 
     const std::size_t indexBytes = PutIndex(index, std::uint32_t(number + 1));
     block.bytes.insert(block.bytes.end(), index, index + indexBytes);
     block.Close(image);
-    block.U16s("WRAP", {wrap(WrapsAcross(brush), RepeatsAcross(brush)),
-                        wrap(WrapsDown(brush), RepeatsDown(brush))});
+    block.U16s("WRAP", {wrap(SamplingAcross(brush)), wrap(SamplingDown(brush))});
     const std::size_t map = block.Open("VMAP");
     block.Text(Lwo2UvMapName(number));
     block.Close(map);

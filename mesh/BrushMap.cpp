@@ -48,6 +48,25 @@ bool RepeatsDown(const SceneBrush& brush) {
     return !WrapsDown(brush) && (brush.wrapFlags & BrushRepeat) != 0;
 }
 
+namespace {
+
+PictureSampling Sampling(const SceneBrush& brush, bool wraps, bool repeats) {
+    if (repeats) {
+        return (brush.wrapFlags & BrushMirror) != 0 ? PictureSampling::Mirror
+                                                    : PictureSampling::Repeat;
+    }
+    return wraps ? PictureSampling::Repeat : PictureSampling::Clamp;
+}
+
+} // namespace
+
+PictureSampling SamplingAcross(const SceneBrush& brush) {
+    return Sampling(brush, WrapsAcross(brush), RepeatsAcross(brush));
+}
+PictureSampling SamplingDown(const SceneBrush& brush) {
+    return Sampling(brush, WrapsDown(brush), RepeatsDown(brush));
+}
+
 bool PaintsBeyondAcross(const SceneBrush& brush) {
     return WrapsAcross(brush) || RepeatsAcross(brush);
 }

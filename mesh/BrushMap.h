@@ -21,6 +21,13 @@ bool WrapsDown(const SceneBrush& brush);
 bool RepeatsAcross(const SceneBrush& brush);
 bool RepeatsDown(const SceneBrush& brush);
 
+// How the picture is sampled beyond its edge, across and down: round and
+// round where the brush wraps or repeats (mirrored on every other repeat
+// where it mirrors), else clamped to its edge, its border of surface colour.
+enum class PictureSampling { Clamp, Repeat, Mirror };
+PictureSampling SamplingAcross(const SceneBrush& brush);
+PictureSampling SamplingDown(const SceneBrush& brush);
+
 // Whether the brush paints beyond its rectangle across and down: where it
 // wraps or repeats. Elsewhere the stored picture is bordered by the surface's
 // colour, so that a sampler clamped to its edge shows the surface there.

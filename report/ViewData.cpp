@@ -80,14 +80,11 @@ std::string Base64(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-// How three.js is to sample a direction of the picture: a wrapped direction
-// meets itself at the seam, which repeating carries across; a flat one
-// repeats, perhaps mirrored, or keeps its border pixels beyond the picture.
-const char* WrapName(bool wraps, bool repeats, bool mirrored) {
-    if (repeats) {
-        return mirrored ? "mirror" : "repeat";
-    }
-    return wraps ? "repeat" : "clamp";
+// The page's name for how a direction of the picture is sampled.
+const char* WrapName(PictureSampling sampling) {
+    return sampling == PictureSampling::Repeat   ? "repeat"
+           : sampling == PictureSampling::Mirror ? "mirror"
+                                                 : "clamp";
 }
 
 // The painted brushes as textures, each picture sent once however many
@@ -100,11 +97,10 @@ std::vector<std::int32_t> AppendTextures(std::string& out, const Scene& scene) {
         if (!brush.Painted()) {
             continue;
         }
-        const bool mirrored = (brush.wrapFlags & BrushMirror) != 0;
         out += count == 0 ? "\"textures\":[" : ",";
         out += "{\"image\":\"data:image/png;base64," + Base64(brush.png) + "\",\"wrapS\":\"" +
-               WrapName(WrapsAcross(brush), RepeatsAcross(brush), mirrored) + "\",\"wrapT\":\"" +
-               WrapName(WrapsDown(brush), RepeatsDown(brush), mirrored) + "\"}";
+               WrapName(SamplingAcross(brush)) + "\",\"wrapT\":\"" + WrapName(SamplingDown(brush)) +
+               "\"}";
         textureOf[i] = count++;
     }
     if (count > 0) {

@@ -665,6 +665,86 @@ TEST(ConvertFile, TextureAndBrushFileNamesAreReadFromEveryVersionOfTheirChunks) 
     EXPECT_EQ(names, textures);
 }
 
+TEST(ConvertFile, EveryVersionOfABrushChunkGivesItsTypeWrapAndFrame) {
+    for (const char* id : {"BRS1", "BRS2", "BRS3", "BRS4", "BRS5"}) {
+        SCOPED_TRACE(id);
+        TdddObject box = Named(Cube(1.0), "Box");
+        TdddBrush brush;
+        brush.id = id;
+        brush.wrapFlags = BrushWrapX | BrushRepeat | BrushChildren;
+        brush.position = {1, 2, 3};
+        // Turned a quarter about the file's c axis: X along b, Y along -a.
+        brush.axes = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+        brush.size = {4, 5, 6};
+        brush.name = std::string(id) + ".iff"; // 8 bytes: BRS5 ends odd-sized
+        box.brushMaps = {brush};
+        TempDirectory scratch;
+        const Converted converted = ConvertBytes(scratch, MakeTddd(box));
+        ASSERT_EQ(converted.conversion.failure, ConvertFailure::None);
+        const Scene& scene = converted.conversion.scene;
+        ASSERT_EQ(scene.brushes.size(), 1u);
+        const SceneBrush& read = scene.brushes[0];
+        EXPECT_EQ(read.name, brush.name);
+        EXPECT_EQ(read.wrapFlags, brush.wrapFlags);
+        // In LightWave's frame the file's a, b, c are x, z, y.
+        EXPECT_EQ(read.position, (std::array<float, 3>{1, 3, 2}));
+        EXPECT_EQ(read.axes[0], (std::array<float, 3>{0, 0, 1}));
+        EXPECT_EQ(read.axes[1], (std::array<float, 3>{-1, 0, 0}));
+        EXPECT_EQ(read.axes[2], (std::array<float, 3>{0, 1, 0}));
+        EXPECT_EQ(read.size, (std::array<float, 3>{4, 5, 6}));
+        ASSERT_EQ(scene.surfaces.size(), 1u);
+        EXPECT_EQ(scene.surfaces[0].brush, 0);
+        EXPECT_TRUE(scene.leftOut.empty());
+    }
+}
+
+TEST(ConvertFile, AnObjectIsPaintedByItsFirstColourBrushOrTheOneItsParentHandsDown) {
+    const auto brush = [](const char* name, std::uint16_t type, std::uint16_t flags) {
+        TdddBrush made;
+        made.name = name;
+        made.type = type;
+        made.wrapFlags = flags;
+        made.size = {2, 2, 2};
+        return made;
+    };
+    // Ship hands its brush to its children and theirs; Hull keeps its own.
+    TdddObject ship = Named(Cube(1.0), "Ship");
+    ship.brushMaps = {brush("bumps.iff", 3, 0), brush("hull.iff", 0, BrushChildren),
+                      brush("second.iff", 0, 0)};
+    TdddObject deck = Named(Cube(1.0), "Deck");
+    TdddObject mast = Named(Cube(1.0), "Mast");
+    TdddObject hull = Named(Cube(1.0), "Hull");
+    hull.brushMaps = {brush("rust.iff", 0, 0)};
+    TdddObject keel = Named(Cube(1.0), "Keel");
+    // Buoy's brush stays its own; a zero size makes no projection.
+    TdddObject buoy = Named(Cube(1.0), "Buoy");
+    buoy.brushMaps = {brush("stripes.iff", 0, 0)};
+    TdddObject chain = Named(Cube(1.0), "Chain");
+    TdddObject flag = Named(Cube(1.0), "Flag");
+    TdddBrush flat = brush("flat.iff", 0, 0);
+    flat.size = {0, 1, 1};
+    flag.brushMaps = {flat};
+    TempDirectory scratch;
+    const Converted converted =
+        ConvertBytes(scratch, MakeTdddFile({{ship, {{deck, {{mast, {}}}}, {hull, {{keel, {}}}}}},
+                                            {buoy, {{chain, {}}}},
+                                            {flag, {}}}));
+    ASSERT_EQ(converted.conversion.failure, ConvertFailure::None) << converted.conversion.error;
+    const Scene& scene = converted.conversion.scene;
+    std::map<std::string, std::string> paintedWith;
+    for (const SceneObject& object : scene.objects) {
+        const std::int32_t number = scene.surfaces[object.polygons.at(0).surface].brush;
+        paintedWith[object.name] = number < 0 ? "" : scene.brushes.at(std::size_t(number)).name;
+    }
+    const std::map<std::string, std::string> expected{
+        {"Ship", "hull.iff"}, {"Deck", "hull.iff"},    {"Mast", "hull.iff"}, {"Hull", "rust.iff"},
+        {"Keel", "hull.iff"}, {"Buoy", "stripes.iff"}, {"Chain", ""},        {"Flag", ""}};
+    EXPECT_EQ(paintedWith, expected);
+    EXPECT_EQ(DescribeLeftOut(scene.leftOut),
+              "2 brush maps (bumps.iff: altitude brush, second.iff: a second colour brush), 1 bad "
+              "value ('flat.iff': brush with size 0 by 1)");
+}
+
 TEST(ConvertFile, SpecularGlossAndRefractionReachTheLwobSurface) {
     struct SurfaceCase {
         const char* title;

@@ -3,7 +3,9 @@
 # running the whole test suite need: the compiler and CMake, GoogleTest, Google
 # Benchmark, libpng, CLI11, nlohmann-json and tinygltf (quadwise-batch), Assimp's
 # command-line tool (an independent glb and OBJ reader), OpenSceneGraph's
-# osgconv (an independent LWOB reader), groff and man (the manual page check),
+# osgconv (an independent LWOB reader), FFmpeg (which quadwise-batch runs to
+# decode brush pictures) and netpbm (an independent ILBM encoder for picture
+# fixtures), groff and man (the manual page check),
 # dpkg-dev and file (the package check), Chromium, its driver and Selenium (the
 # report is checked in a real browser). Uses sudo unless run as root.
 set -e
@@ -17,7 +19,7 @@ $run apt-get update -qq
 $run apt-get install -y -qq --no-install-recommends \
     build-essential cmake g++ googletest libgtest-dev libbenchmark-dev \
     libpng-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev assimp-utils \
-    openscenegraph groff-base man-db dpkg-dev file \
+    openscenegraph ffmpeg netpbm groff-base man-db dpkg-dev file \
     chromium chromium-driver python3 python3-selenium libjs-three >/dev/null
 # Khronos' glTF-Validator from the npm registry, for the glb checks, into the
 # folder of those tests (Node comes with the machine; Debian's otherwise).

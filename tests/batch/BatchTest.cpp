@@ -5,6 +5,7 @@
 // Quadwise writes for the same file.
 #include "TdddBuilder.h"
 #include "preview/Rasteriser.h"
+#include "support/IlbmBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
 
@@ -460,6 +461,99 @@ TEST(Batch, WritesEveryFormatFromTheSameConversion) {
     EXPECT_NE(obj.find("mtllib car.mtl\n"), std::string::npos) << obj.substr(0, 200);
     const std::string lwo2 = ReadFileText(library.scratch.Join("lwo2/car.lwo"));
     EXPECT_EQ(lwo2.substr(8, 4), "LWO2");
+}
+
+// Four painted objects: a picture beside the file, one in a --brushes
+// folder (turned, so that LWOB's planar map cannot hold it), one nowhere and
+// one damaged. Every format converts the file; the two it cannot paint are
+// named under needs attention.
+TEST(Batch, BrushPicturesAreFoundOrNamedAndTheFileStillConverts) {
+    Library library;
+    const std::string brushes = library.scratch.Join("brushes");
+    const Bytes checker =
+        testsupport::IlbmIndexed(2, 2, 1, {0xFF0000, 0x0000FF}, {0, 1, 1, 0}, true, false);
+    Write(library.root + "/Brushes/CHECKER.iff", checker);
+    Write(brushes + "/Logos/sign.iff", checker);
+    Write(library.root + "/Broken.iff", Bytes(checker.begin(), checker.begin() + 30));
+    const auto painted = [](const char* name, const char* picture, bool turned) {
+        TdddObject object = Cube(1.0);
+        object.name = name;
+        TdddBrush brush;
+        brush.name = picture;
+        brush.position = {-1, -1, -1};
+        brush.size = {2, 2, 2};
+        if (turned) {
+            brush.axes = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+        }
+        object.brushMaps = {brush};
+        return object;
+    };
+    Write(library.root + "/painted.iob",
+          MakeTdddFile({{painted("Box", "Work:Brushes/Checker.iff", false), {}},
+                        {painted("Sign", "DH1:Logos/Sign.iff", true), {}},
+                        {painted("Label", "Work:Missing.iff", false), {}},
+                        {painted("Poster", "Broken.iff", false), {}}}));
+    const struct {
+        const char* format;
+        std::set<std::string> files;
+        const char* leftOut; // null: none
+    } formats[] = {
+        {"lwo",
+         {"painted.lwo", "painted.brush1.png", "painted.brush2.png"},
+         "1 brush map (DH1:Logos/Sign.iff; LWOB's image maps cannot hold a turned brush)"},
+        {"lwo2", {"painted.lwo", "painted.brush1.png", "painted.brush2.png"}, nullptr},
+        {"glb", {"painted.glb"}, nullptr},
+        {"obj",
+         {"painted.obj", "painted.mtl", "painted.brush1.png", "painted.brush2.png"},
+         nullptr},
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.format);
+        const std::string out = library.scratch.Join(format.format);
+        const std::string json = library.scratch.Join(std::string(format.format) + ".json");
+        const ProgramRun run = RunProgram(Batch, {"-f", format.format, library.root, "-o", out,
+                                                  "--json", json, "--brushes", brushes});
+        EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+        std::set<std::string> files;
+        for (const std::string& file : FilesBelow(out)) {
+            if (file.find('/') == std::string::npos && file != "report") {
+                files.insert(file);
+            }
+        }
+        // Nothing is left under a temporary name.
+        EXPECT_EQ(files, format.files);
+        const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
+        nlohmann::json entry;
+        for (const nlohmann::json& file : results["files"]) {
+            // The pictures are files of the library too, and no objects.
+            EXPECT_EQ(file["status"], file["relative"] == "painted.iob" ? "converted" : "skipped");
+            if (file["relative"] == "painted.iob") {
+                entry = file;
+            }
+        }
+        ASSERT_EQ(entry["brushProblems"].size(), 2u) << entry.dump(1);
+        EXPECT_EQ(entry["brushProblems"][0],
+                  (nlohmann::json{{"name", "Work:Missing.iff"}, {"problem", "not found"}}));
+        EXPECT_EQ(entry["brushProblems"][1]["name"], "Broken.iff");
+        EXPECT_EQ(
+            entry["brushProblems"][1]["problem"].get<std::string>().rfind("cannot be read: ", 0),
+            0u);
+        EXPECT_EQ(entry["leftOut"],
+                  format.leftOut ? nlohmann::json(format.leftOut) : nlohmann::json(nullptr));
+        const std::string report = ReadFileText(out + "/report/index.html");
+        EXPECT_NE(report.find("brush &#39;Work:Missing.iff&#39; not found"), std::string::npos);
+        EXPECT_NE(report.find("brush &#39;Broken.iff&#39; cannot be read: "), std::string::npos);
+    }
+    // The picture beside the output is the checkerboard, bordered in the
+    // cube's colour: 2 + 2 pixels each way.
+    std::vector<quadwise::Rgb> pixels;
+    ASSERT_TRUE(ReadPng(library.scratch.Join("obj/painted.brush1.png"), pixels));
+    ASSERT_EQ(pixels.size(), 16u);
+    EXPECT_EQ(pixels[5], (quadwise::Rgb{255, 0, 0}));
+    EXPECT_EQ(pixels[6], (quadwise::Rgb{0, 0, 255}));
+    EXPECT_EQ(pixels[9], (quadwise::Rgb{0, 0, 255}));
+    EXPECT_EQ(pixels[10], (quadwise::Rgb{255, 0, 0}));
+    EXPECT_EQ(pixels[0], pixels[15]);
 }
 
 TEST(Batch, CrashedAndHangingWorkersFailTheirFilesOnly) {
