@@ -6,6 +6,7 @@
 #include "preview/Rasteriser.h"
 #include "report/FileReport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -14,9 +15,20 @@ namespace quadwise {
 
 namespace {
 
+// LightWave's frame is left-handed and the rasteriser's right-handed: its
+// picture of LightWave's points is the view turned over left to right, which
+// turning its columns round sets right (a brush's lettering reads as it should).
 bool Draw(const PreviewMesh& mesh, const std::string& path) {
+    Image picture = RenderPreview(mesh, PictureWidth, PictureHeight);
+    const auto width = std::size_t(picture.width);
+    for (std::size_t row = 0; width > 0 && row < std::size_t(picture.height); ++row) {
+        std::uint8_t* pixels = picture.pixels.data() + row * width * 3;
+        for (std::size_t left = 0, right = width - 1; left < right; ++left, --right) {
+            std::swap_ranges(pixels + 3 * left, pixels + 3 * left + 3, pixels + 3 * right);
+        }
+    }
     std::string error;
-    return WritePng(RenderPreview(mesh, PictureWidth, PictureHeight), path, error);
+    return WritePng(picture, path, error);
 }
 
 // The preview's name for how a direction of the picture is sampled.

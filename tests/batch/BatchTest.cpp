@@ -5,6 +5,7 @@
 // Quadwise writes for the same file.
 #include "TdddBuilder.h"
 #include "preview/Rasteriser.h"
+#include "report/FileReport.h"
 #include "support/IlbmBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
@@ -554,6 +555,45 @@ TEST(Batch, BrushPicturesAreFoundOrNamedAndTheFileStillConverts) {
     EXPECT_EQ(pixels[9], (quadwise::Rgb{0, 0, 255}));
     EXPECT_EQ(pixels[10], (quadwise::Rgb{255, 0, 0}));
     EXPECT_EQ(pixels[0], pixels[15]);
+}
+
+// A plane facing the viewer, painted red on its left and blue on its right:
+// the thumbnail shows it so, not turned over as LightWave's left-handed
+// frame drawn right-handed would be.
+TEST(Batch, ThumbnailsShowPicturesTheRightWayRound) {
+    Library library;
+    Write(library.root + "/sign.iff",
+          testsupport::IlbmIndexed(2, 1, 1, {0xFF0000, 0x0000FF}, {0, 1}, false, false));
+    TdddObject plane;
+    plane.name = "Sign";
+    plane.points = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    plane.triangles = {{0, 2, 1}, {0, 3, 2}};
+    TdddBrush brush;
+    brush.name = "sign.iff";
+    brush.position = {-1, 0, -1};
+    brush.size = {2, 1, 2};
+    plane.brushMaps = {brush};
+    Write(library.root + "/sign.iob", MakeTddd(plane));
+    const ProgramRun run = RunProgram(Batch, {library.root, "-o", library.out});
+    ASSERT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+    std::vector<quadwise::Rgb> pixels;
+    ASSERT_TRUE(ReadPng(library.out + "/report/thumbnails/00000-after.png", pixels));
+    const std::size_t width = quadwise::PictureWidth;
+    double redColumns = 0, blueColumns = 0;
+    std::size_t red = 0, blue = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const quadwise::Rgb& p = pixels[i];
+        if (p.r > 2 * p.g && p.r > 2 * p.b) {
+            redColumns += double(i % width);
+            ++red;
+        } else if (p.b > 2 * p.r && p.b > 2 * p.g) {
+            blueColumns += double(i % width);
+            ++blue;
+        }
+    }
+    ASSERT_GT(red, 100u);
+    ASSERT_GT(blue, 100u);
+    EXPECT_LT(redColumns / double(red), blueColumns / double(blue));
 }
 
 TEST(Batch, CrashedAndHangingWorkersFailTheirFilesOnly) {
