@@ -253,6 +253,34 @@ std::int32_t CountFlipped(const PolyFace& object, const SceneObject& converted) 
 
 } // namespace
 
+namespace {
+
+// Only brushes that paint a surface are kept: one handed down to children
+// that have no faces paints nothing, and its picture is not looked for.
+void KeepPaintingBrushes(Scene& scene) {
+    std::vector<std::int32_t> renumbered(scene.brushes.size(), -1);
+    for (const SceneSurface& surface : scene.surfaces) {
+        if (surface.brush >= 0) {
+            renumbered[std::size_t(surface.brush)] = 0;
+        }
+    }
+    std::vector<SceneBrush> kept;
+    for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
+        if (renumbered[i] == 0) {
+            renumbered[i] = std::int32_t(kept.size());
+            kept.push_back(std::move(scene.brushes[i]));
+        }
+    }
+    for (SceneSurface& surface : scene.surfaces) {
+        if (surface.brush >= 0) {
+            surface.brush = renumbered[std::size_t(surface.brush)];
+        }
+    }
+    scene.brushes = std::move(kept);
+}
+
+} // namespace
+
 FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
     FileConversion result;
     ImagineLoader loader;
@@ -351,6 +379,7 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
         converted.flippedFaces = CountFlipped(object, converted);
     }
     topLevel.DestroyElements();
+    KeepPaintingBrushes(scene);
     if (result.failure == ConvertFailure::None &&
         std::none_of(scene.objects.begin(), scene.objects.end(),
                      [](const SceneObject& object) { return object.converted; })) {

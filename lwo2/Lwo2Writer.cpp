@@ -367,9 +367,10 @@ bool WriteFile(const Scene& scene, const char* outputName, std::string& error, F
     for (const std::string& tag : tags) {
         bytes += 2 + tag.size() + 160;
     }
-    // A painted polygon's corners in the UV maps, and each picture's texture.
+    // A painted polygon's corners in the UV maps, each at most a point and
+    // polygon index and two values, in VMAP and in VMAD; each picture's texture.
     for (const SceneObject& object : scene.objects) {
-        bytes += 64 + 36 * std::uint64_t(object.polygons.size());
+        bytes += 64 + 2 * 4 * 16 * std::uint64_t(object.polygons.size());
     }
     bytes += 512 * std::uint64_t(scene.brushes.size());
     if (bytes > 0x7FFFFFFFu) {

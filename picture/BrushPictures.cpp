@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <dirent.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace quadwise {
@@ -215,20 +216,31 @@ void PaintBrushes(Scene& scene, const std::string& inputPath,
     std::vector<std::string> folders{slash == std::string::npos ? "."
                                                                 : inputPath.substr(0, slash + 1)};
     folders.insert(folders.end(), brushFolders.begin(), brushFolders.end());
+    // Brushes of one picture decode it once.
+    struct Decoded {
+        bool read = false;
+        Image picture;
+        Rgb colourZero{0, 0, 0};
+        std::string error;
+    };
+    std::map<std::string, Decoded> decoded;
     for (SceneBrush& brush : scene.brushes) {
         const std::string path = FindBrushPicture(brush.name, folders);
         if (path.empty()) {
             brush.problem = "not found";
             continue;
         }
-        Image picture;
-        Rgb colourZero{0, 0, 0};
-        std::string error;
-        if (!DecodeIlbm(path, picture, colourZero, error)) {
-            brush.problem = "cannot be read: " + error;
+        auto [at, added] = decoded.try_emplace(path);
+        Decoded& picture = at->second;
+        if (added) {
+            picture.read = DecodeIlbm(path, picture.picture, picture.colourZero, picture.error);
+        }
+        if (!picture.read) {
+            brush.problem = "cannot be read: " + picture.error;
             continue;
         }
-        BakeBrushPicture(brush, picture, colourZero);
+        std::string error;
+        BakeBrushPicture(brush, picture.picture, picture.colourZero);
         Image baked{int(brush.width), int(brush.height), brush.rgb};
         if (!EncodePngBytes(baked, brush.png, error)) {
             brush.problem = "cannot be encoded as PNG: " + error;
