@@ -724,15 +724,22 @@ TEST(ConvertFile, AnObjectIsPaintedByItsFirstColourBrushOrTheOneItsParentHandsDo
     TdddBrush flat = brush("flat.iff", 0, 0);
     flat.size = {0, 1, 1};
     flag.brushMaps = {flat};
+    // An axis handing a brush down to an axis: nothing to paint.
+    TdddObject rig = GroupNode("Rig");
+    rig.brushMaps = {brush("unused.iff", 0, BrushChildren)};
     TempDirectory scratch;
     const Converted converted =
         ConvertBytes(scratch, MakeTdddFile({{ship, {{deck, {{mast, {}}}}, {hull, {{keel, {}}}}}},
                                             {buoy, {{chain, {}}}},
-                                            {flag, {}}}));
+                                            {flag, {}},
+                                            {rig, {{GroupNode("Boom"), {}}}}}));
     ASSERT_EQ(converted.conversion.failure, ConvertFailure::None) << converted.conversion.error;
     const Scene& scene = converted.conversion.scene;
     std::map<std::string, std::string> paintedWith;
     for (const SceneObject& object : scene.objects) {
+        if (object.polygons.empty()) {
+            continue;
+        }
         const std::int32_t number = scene.surfaces[object.polygons.at(0).surface].brush;
         paintedWith[object.name] = number < 0 ? "" : scene.brushes.at(std::size_t(number)).name;
     }
@@ -740,6 +747,12 @@ TEST(ConvertFile, AnObjectIsPaintedByItsFirstColourBrushOrTheOneItsParentHandsDo
         {"Ship", "hull.iff"}, {"Deck", "hull.iff"},    {"Mast", "hull.iff"}, {"Hull", "rust.iff"},
         {"Keel", "hull.iff"}, {"Buoy", "stripes.iff"}, {"Chain", ""},        {"Flag", ""}};
     EXPECT_EQ(paintedWith, expected);
+    // Each brush that paints, once, in order of first use; Rig's is gone.
+    std::vector<std::string> brushes;
+    for (const SceneBrush& kept : scene.brushes) {
+        brushes.push_back(kept.name);
+    }
+    EXPECT_EQ(brushes, (std::vector<std::string>{"hull.iff", "rust.iff", "stripes.iff"}));
     EXPECT_EQ(DescribeLeftOut(scene.leftOut),
               "2 brush maps (bumps.iff: altitude brush, second.iff: a second colour brush), 1 bad "
               "value ('flat.iff': brush with size 0 by 1)");
