@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -93,6 +94,8 @@ bool RunDecoder(const std::string& path, std::string& ppm, std::string& error) {
     }
     const pid_t child = ::fork();
     if (child == 0) {
+        // A worker stopped for taking too long takes its decoder with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const rlimit seconds{DecoderSeconds, DecoderSeconds};
         const rlimit memory{DecoderMemory, DecoderMemory};
         ::setrlimit(RLIMIT_CPU, &seconds);
