@@ -46,7 +46,6 @@ void SubChunkText(IffStream& out, const char (&id)[5], const std::string& text) 
 }
 
 constexpr std::uint16_t TextureAxisZ = 4;
-constexpr std::uint16_t TexturePixelBlending = 32;
 // TWRP's modes.
 constexpr std::uint16_t WrapClamp = 1;
 constexpr std::uint16_t WrapRepeat = 2;
@@ -66,25 +65,30 @@ std::uint16_t TextureWrap(PictureSampling sampling) {
 
 // The brush as a planar image map along Z. Imagine's picture spans the
 // brush's X over its X size from the position, and its Z over the Z size;
-// LightWave's spans TSIZ's x and y about TCTR. So TCTR is the position plus
-// half of each size along the brush's X and Z, and TSIZ is each size grown by
-// the picture's border (the stored picture's width over the rectangle's), the
-// Y size passing as the depth. The rectangle lies in the middle of the stored
-// picture to within a pixel (its left border is the smaller); LightWave
-// centres the whole picture.
+// LightWave's whole stored picture spans TSIZ's x and y about TCTR. So TSIZ
+// is each size grown by the picture's border (the stored picture's width over
+// the rectangle's), the Y size passing as the depth, and TCTR the middle of
+// the stored picture: the position plus half of each size along the brush's X
+// and Z, moved by half the difference of the borders where they differ (the
+// left and top ones are the smaller), rows counting down Z.
 void WriteTexture(IffStream& out, const SceneBrush& brush, const std::string& picture) {
+    const double across = double(brush.size[0]) / double(brush.across); // a pixel's width
+    const double down = double(brush.size[2]) / double(brush.down);
+    const double right = (double(brush.width - brush.across) / 2.0 - double(brush.left)) * across;
+    const double lower = (double(brush.height - brush.down) / 2.0 - double(brush.top)) * down;
     std::array<float, 3> centre{}, size{};
     for (std::size_t k = 0; k < 3; ++k) {
         centre[k] = float(double(brush.position[k]) +
-                          double(brush.axes[0][k]) * double(brush.size[0]) / 2.0 +
-                          double(brush.axes[2][k]) * double(brush.size[2]) / 2.0);
+                          double(brush.axes[0][k]) * (double(brush.size[0]) / 2.0 + right) +
+                          double(brush.axes[2][k]) * (double(brush.size[2]) / 2.0 - lower));
     }
-    size[0] = float(double(brush.size[0]) * double(brush.width) / double(brush.across));
-    size[1] = float(double(brush.size[2]) * double(brush.height) / double(brush.down));
+    size[0] = float(across * double(brush.width));
+    size[1] = float(down * double(brush.height));
     size[2] = brush.size[1];
     SubChunkText(out, "CTEX", "Planar Image Map");
     SubChunkText(out, "TIMG", picture);
-    SubChunkU16(out, "TFLG", TextureAxisZ | TexturePixelBlending);
+    // No pixel blending: a brush's pixels stay square, as Imagine paints them.
+    SubChunkU16(out, "TFLG", TextureAxisZ);
     SubChunkVector(out, "TSIZ", size);
     SubChunkVector(out, "TCTR", centre);
     out.WriteU32(FourCC("TWRP"));

@@ -30,4 +30,9 @@ bool ParsePpm(const std::string& bytes, Image& picture);
 // The first colour-map entry of an ILBM's bytes, if it has a "CMAP" with one.
 bool IlbmColourZero(const std::string& bytes, Rgb& colour);
 
+// Whether an ILBM's BODY holds every row its BMHD promises (counted through
+// ByteRun1 packing, not decoded); false with the reason in error. FFmpeg
+// would fill the rows of a short body with black and call it whole.
+bool IlbmBodyWhole(const std::string& bytes, std::string& error);
+
 } // namespace quadwise

@@ -261,12 +261,33 @@ TEST(BrushPicture, DamagedAndForeignPicturesAreRefusedWithAReason) {
     for (std::size_t k = 0; k < 4; ++k) {
         huge[header + k] = 0xFF;
     }
+    // A body of the first bytes of its rows only, its chunk and FORM sizes
+    // saying so: nothing is cut, the rows are missing.
+    const auto shortBody = [](bool packed, std::size_t keep) {
+        std::vector<std::uint8_t> indices(64 * 64);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            indices[i] = std::uint8_t(i % 4);
+        }
+        Bytes ilbm = IlbmIndexed(64, 64, 2, {0, 0xFF0000, 0xFF00, 0xFF}, indices, packed, false);
+        const std::size_t body = Text(ilbm).find("BODY") + 8;
+        ilbm.resize(body + keep);
+        const auto put = [&ilbm](std::size_t at, std::size_t value) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                ilbm[at + k] = std::uint8_t(value >> (24 - 8 * k));
+            }
+        };
+        put(body - 4, keep);
+        put(4, ilbm.size() - 8);
+        return ilbm;
+    };
     struct Case {
         const char* title;
         Bytes bytes;
         const char* says; // part of the reason
     };
     const Case cases[] = {
+        {"a plain body of one row", shortBody(false, 16), "its picture data ends early (16 of 1024"},
+        {"a packed body of a few rows", shortBody(true, 40), "its picture data ends early"},
         {"cut in half", Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)), ""},
         {"65535 x 65535 pixels", huge, ""},
         {"a sound, not a picture",

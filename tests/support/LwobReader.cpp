@@ -93,6 +93,107 @@ std::string ReadPolygons(const std::uint8_t* body, std::size_t size, std::size_t
     return {};
 }
 
+float FloatAt(const std::uint8_t* data) {
+    const std::uint32_t bits = U32At(data);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// A zero-terminated name filling size bytes exactly: the name, its zero and,
+// when that makes an odd count, one zero byte of padding.
+bool ExactText(const std::uint8_t* body, std::size_t size, std::string& text) {
+    const void* zero = std::memchr(body, 0, size);
+    if (zero == nullptr) {
+        return false;
+    }
+    const std::size_t length = std::size_t(static_cast<const std::uint8_t*>(zero) - body);
+    if (((length + 2) & ~std::size_t(1)) != size || (size > length + 1 && body[length + 1] != 0)) {
+        return false;
+    }
+    text.assign(reinterpret_cast<const char*>(body), length);
+    return true;
+}
+
+bool IsTextureStart(const std::string& id) {
+    for (const char* start : {"CTEX", "DTEX", "STEX", "RTEX", "TTEX", "LTEX", "BTEX"}) {
+        if (id == start) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ReadSurface(const std::uint8_t* body, std::size_t size, std::size_t offset,
+                        LwobObject& object) {
+    const void* zero = std::memchr(body, 0, size);
+    if (zero == nullptr) {
+        return At("SURF name without its terminating zero", offset);
+    }
+    LwobSurface surface;
+    const std::size_t length = std::size_t(static_cast<const std::uint8_t*>(zero) - body);
+    surface.name.assign(reinterpret_cast<const char*>(body), length);
+    bool named = false;
+    for (const std::string& name : object.surfaces) {
+        named = named || name == surface.name;
+    }
+    if (!named) {
+        return At("SURF '" + surface.name + "' names no surface of SRFS", offset);
+    }
+    std::size_t at = (length + 2) & ~std::size_t(1);
+    if (at > size) {
+        return At("SURF name without its pad byte", offset);
+    }
+    while (at < size) {
+        if (size - at < 6) {
+            return At("SURF ends inside a sub-chunk header", offset + at);
+        }
+        const std::string id(reinterpret_cast<const char*>(body + at), 4);
+        const std::size_t bytes = U16At(body + at + 4);
+        const std::uint8_t* data = body + at + 6;
+        const std::size_t padded = bytes + (bytes % 2);
+        if (padded > size - at - 6) {
+            return At("SURF sub-chunk " + id + " runs past its SURF", offset + at);
+        }
+        const std::string where = "SURF '" + surface.name + "' sub-chunk " + id;
+        LwobTexture* texture = surface.textures.empty() ? nullptr : &surface.textures.back();
+        const bool ofTexture =
+            id == "TIMG" || id == "TFLG" || id == "TSIZ" || id == "TCTR" || id == "TWRP";
+        if (ofTexture && texture == nullptr) {
+            return At(where + " before any texture", offset + at);
+        }
+        bool exact = true;
+        if (IsTextureStart(id)) {
+            surface.textures.emplace_back();
+            surface.textures.back().kind = id;
+            exact = ExactText(data, bytes, surface.textures.back().type);
+        } else if (id == "TIMG") {
+            exact = ExactText(data, bytes, texture->image);
+        } else if (id == "TFLG") {
+            exact = bytes == 2;
+            texture->flags = exact ? std::int32_t(U16At(data)) : -1;
+        } else if (id == "TSIZ" || id == "TCTR") {
+            exact = bytes == 12;
+            std::array<float, 3>& vector = id == "TSIZ" ? texture->size : texture->centre;
+            (id == "TSIZ" ? texture->sizeGiven : texture->centreGiven) = exact;
+            for (std::size_t k = 0; exact && k < 3; ++k) {
+                vector[k] = FloatAt(data + 4 * k);
+            }
+        } else if (id == "TWRP") {
+            exact = bytes == 4;
+            if (exact) {
+                texture->wrap = {std::int32_t(U16At(data)), std::int32_t(U16At(data + 2))};
+            }
+        }
+        if (!exact) {
+            return At(where + " of the wrong size or layout", offset + at);
+        }
+        at += 6 + padded;
+    }
+    object.surfaceChunks.push_back(std::move(surface));
+    return {};
+}
+
 } // namespace
 
 std::string ParseLwob(const std::uint8_t* data, std::size_t size, LwobObject& object) {
@@ -126,6 +227,8 @@ std::string ParseLwob(const std::uint8_t* data, std::size_t size, LwobObject& ob
             fault = ReadPoints(data + body, chunkSize, body, object);
         } else if (std::memcmp(id, "POLS", 4) == 0) {
             fault = ReadPolygons(data + body, chunkSize, body, object);
+        } else if (std::memcmp(id, "SURF", 4) == 0) {
+            fault = ReadSurface(data + body, chunkSize, body, object);
         }
         if (!fault.empty()) {
             return fault;
