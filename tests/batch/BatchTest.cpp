@@ -82,6 +82,17 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
     return files;
 }
 
+// The files an output folder holds beside its report.
+std::set<std::string> Outputs(const std::string& folder) {
+    std::set<std::string> files;
+    for (const std::string& file : FilesBelow(folder)) {
+        if (file.find('/') == std::string::npos && file != "report") {
+            files.insert(file);
+        }
+    }
+    return files;
+}
+
 // Pixels of a PNG thumbnail as RGB.
 bool ReadPng(const std::string& path, std::vector<quadwise::Rgb>& pixels) {
     png_image image{};
@@ -438,12 +449,7 @@ TEST(Batch, WritesEveryFormatFromTheSameConversion) {
         const ProgramRun run =
             RunProgram(Batch, {"-f", format.format, library.root, "-o", out, "--json", json});
         EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
-        std::set<std::string> files;
-        for (const std::string& file : FilesBelow(out)) {
-            if (file.find('/') == std::string::npos && file != "report") {
-                files.insert(file);
-            }
-        }
+        const std::set<std::string> files = Outputs(out);
         EXPECT_EQ(files, format.files);
         const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
         for (const nlohmann::json& entry : results["files"]) {
@@ -515,12 +521,7 @@ TEST(Batch, BrushPicturesAreFoundOrNamedAndTheFileStillConverts) {
         const ProgramRun run = RunProgram(Batch, {"-f", format.format, library.root, "-o", out,
                                                   "--json", json, "--brushes", brushes});
         EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
-        std::set<std::string> files;
-        for (const std::string& file : FilesBelow(out)) {
-            if (file.find('/') == std::string::npos && file != "report") {
-                files.insert(file);
-            }
-        }
+        const std::set<std::string> files = Outputs(out);
         // Nothing is left under a temporary name.
         EXPECT_EQ(files, format.files);
         const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));

@@ -6,6 +6,7 @@
 // edge, v from its top row. Frames: the file's a, b, c is glTF's and OBJ's
 // a, c, -b and LightWave's a, c, b.
 #include "TdddBuilder.h"
+#include "formats/AccessorValues.h"
 #include "support/IlbmBuilder.h"
 #include "support/Lwo2Reader.h"
 #include "support/LwobReader.h"
@@ -43,6 +44,7 @@ using testsupport::Bytes;
 using testsupport::ReadFileBytes;
 using testsupport::ReadFileText;
 using testsupport::TempDirectory;
+using testsupport::Values;
 using Vec = std::array<double, 3>;
 
 const std::string Batch = QUADWISE_BATCH_EXECUTABLE;
@@ -590,19 +592,6 @@ struct Corner {
 using Polygon = std::vector<Corner>;
 // Each object's polygons (glb: triangles), by object name.
 using Polygons = std::map<std::string, std::vector<Polygon>>;
-
-template <typename T>
-std::vector<T> Values(const tinygltf::Model& model, int index, std::size_t components) {
-    const tinygltf::Accessor& accessor = model.accessors.at(std::size_t(index));
-    const tinygltf::BufferView& view = model.bufferViews.at(std::size_t(accessor.bufferView));
-    const auto& data = model.buffers.at(std::size_t(view.buffer)).data;
-    const std::size_t start = view.byteOffset + accessor.byteOffset;
-    const std::size_t bytes = accessor.count * components * sizeof(T);
-    EXPECT_LE(start + bytes, data.size());
-    std::vector<T> values(accessor.count * components);
-    std::memcpy(values.data(), data.data() + start, std::min(bytes, data.size() - start));
-    return values;
-}
 
 // The images stay as the buffer holds them: the test compares their bytes.
 bool KeepImage(tinygltf::Image*, const int, std::string*, std::string*, int, int,

@@ -7,6 +7,7 @@
 // asks. Khronos' glTF-Validator and Assimp read the same files independently.
 #include "TdddBuilder.h"
 #include "convert/ConvertFile.h"
+#include "formats/AccessorValues.h"
 #include "formats/FormatCheck.h"
 #include "gltf/GlbWriter.h"
 #include "lightwave/SceneWriter.h"
@@ -44,6 +45,7 @@ namespace fs = std::filesystem;
 using namespace quadwise;
 using namespace testsupport::wholefile;
 using testsupport::TempDirectory;
+using testsupport::Values;
 using Vec = std::array<double, 3>;
 using Triangles = std::multiset<std::set<std::uint32_t>>;
 
@@ -122,20 +124,6 @@ const ExpectedSurface* FindSurface(const Case& c, const std::string& name) {
         }
     }
     return nullptr;
-}
-
-// The values of an accessor, as floats or as indices.
-template <typename T>
-std::vector<T> Values(const tinygltf::Model& model, int index, std::size_t components) {
-    const tinygltf::Accessor& accessor = model.accessors.at(std::size_t(index));
-    const tinygltf::BufferView& view = model.bufferViews.at(std::size_t(accessor.bufferView));
-    const auto& data = model.buffers.at(std::size_t(view.buffer)).data;
-    const std::size_t start = view.byteOffset + accessor.byteOffset;
-    const std::size_t bytes = accessor.count * components * sizeof(T);
-    EXPECT_LE(start + bytes, data.size());
-    std::vector<T> values(accessor.count * components);
-    std::memcpy(values.data(), data.data() + start, std::min(bytes, data.size() - start));
-    return values;
 }
 
 tinygltf::Model ReadGlb(const std::string& path) {
