@@ -332,13 +332,15 @@ bool IlbmBodyWhole(const std::string& bytes, std::string& error) {
     } else if (compression == 1) {
         // ByteRun1: n < 128 copies n + 1 bytes, n > 128 repeats the next
         // byte 257 - n times, 128 does nothing.
+        // Only bytes that are there count.
         for (std::size_t at = body, end = body + size; at < end && held < expected;) {
             const auto n = std::uint8_t(bytes[at]);
+            const std::size_t after = end - at - 1;
             if (n < 128) {
-                held += std::uint64_t(n) + 1;
+                held += std::min<std::uint64_t>(std::uint64_t(n) + 1, after);
                 at += std::size_t(n) + 2;
             } else if (n > 128) {
-                held += 257 - std::uint64_t(n);
+                held += after > 0 ? 257 - std::uint64_t(n) : 0;
                 at += 2;
             } else {
                 at += 1;

@@ -263,7 +263,7 @@ TEST(BrushPicture, DamagedAndForeignPicturesAreRefusedWithAReason) {
     }
     // A body of the first bytes of its rows only, its chunk and FORM sizes
     // saying so: nothing is cut, the rows are missing.
-    const auto shortBody = [](bool packed, std::size_t keep) {
+    const auto shortBody = [](bool packed, std::size_t keep, Bytes replaced = {}) {
         std::vector<std::uint8_t> indices(64 * 64);
         for (std::size_t i = 0; i < indices.size(); ++i) {
             indices[i] = std::uint8_t(i % 4);
@@ -271,6 +271,7 @@ TEST(BrushPicture, DamagedAndForeignPicturesAreRefusedWithAReason) {
         Bytes ilbm = IlbmIndexed(64, 64, 2, {0, 0xFF0000, 0xFF00, 0xFF}, indices, packed, false);
         const std::size_t body = Text(ilbm).find("BODY") + 8;
         ilbm.resize(body + keep);
+        std::copy(replaced.begin(), replaced.end(), ilbm.begin() + std::ptrdiff_t(body));
         const auto put = [&ilbm](std::size_t at, std::size_t value) {
             for (std::size_t k = 0; k < 4; ++k) {
                 ilbm[at + k] = std::uint8_t(value >> (24 - 8 * k));
@@ -286,8 +287,22 @@ TEST(BrushPicture, DamagedAndForeignPicturesAreRefusedWithAReason) {
         const char* says; // part of the reason
     };
     const Case cases[] = {
-        {"a plain body of one row", shortBody(false, 16), "its picture data ends early (16 of 1024"},
+        {"a plain body of one row", shortBody(false, 16),
+         "its picture data ends early (16 of 1024"},
         {"a packed body of a few rows", shortBody(true, 40), "its picture data ends early"},
+        // Seven literal runs of 128 bytes (896 of the 1,024), then one
+        // that promises 128 more and holds 2.
+        {"a packed body whose last run is cut",
+         shortBody(true, 7 * 129 + 3,
+                   [] {
+                       Bytes runs;
+                       for (int run = 0; run < 8; ++run) {
+                           runs.push_back(127);
+                           runs.insert(runs.end(), run < 7 ? 128 : 2, 0x55);
+                       }
+                       return runs;
+                   }()),
+         "its picture data ends early (898 of 1024"},
         {"cut in half", Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)), ""},
         {"65535 x 65535 pixels", huge, ""},
         {"a sound, not a picture",
