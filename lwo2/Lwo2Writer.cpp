@@ -240,6 +240,11 @@ void WriteUvMaps(IffStream& out, const SceneObject& object, const Pictures& pict
             const auto coords = PolygonTexCoords(brush, object, polygon);
             for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
                 const std::uint32_t point = polygon.corners[k];
+                // A point a polygon names twice has one value of that polygon.
+                if (std::find(polygon.corners.begin(), polygon.corners.begin() + k, point) !=
+                    polygon.corners.begin() + k) {
+                    continue;
+                }
                 const std::array<float, 2> value{coords[k][0], float(1.0 - double(coords[k][1]))};
                 if (!given[point]) {
                     given[point] = true;
