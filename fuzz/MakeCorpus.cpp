@@ -5,7 +5,9 @@
 //   MakeCorpus stress <directory>  the adversarial inputs of up to 1 MiB whose
 //                                  time and memory fuzz/measure-stress.sh takes;
 //   MakeCorpus budget <directory>  files far beyond 1 MiB that ask for more
-//                                  memory than the budget allows.
+//                                  memory than the budget allows;
+//   MakeCorpus pictures <directory> the seeds of PictureFuzzer, whose first
+//                                  byte says what the rest is.
 #include "TdddBuilder.h"
 
 #include <array>
@@ -80,6 +82,105 @@ TdddObject Hexagon() {
         hexagon.triangles.push_back({0, 1 + i, 1 + (i + 1) % 6});
     }
     return hexagon;
+}
+
+// A brush's wrap flags as the file holds them: the wrap in bits 0 and 1.
+constexpr std::uint16_t BrushFlat = 0;
+constexpr std::uint16_t BrushWrapX = 0x01;
+constexpr std::uint16_t BrushWrapZ = 0x02;
+constexpr std::uint16_t BrushChildren = 0x04;
+constexpr std::uint16_t BrushRepeat = 0x08;
+constexpr std::uint16_t BrushMirror = 0x10;
+constexpr std::uint16_t BrushInverse = 0x20;
+constexpr std::uint16_t BrushGenlock = 0x40;
+
+// A colour brush over the box from position to position + size, along the
+// file's own axes.
+TdddBrush ColourBrush(const char* id, std::uint16_t wrapFlags, std::array<double, 3> position,
+                      std::array<double, 3> size, std::string name) {
+    TdddBrush brush;
+    brush.id = id;
+    brush.wrapFlags = wrapFlags;
+    brush.position = position;
+    brush.size = size;
+    brush.name = std::move(name);
+    return brush;
+}
+
+// A brush chunk's body as BrushChunk writes it, without the pad byte.
+Bytes BrushBody(const TdddBrush& brush) {
+    IffBuilder chunk;
+    BrushChunk(chunk, brush);
+    const std::size_t size = std::size_t(chunk.bytes[4]) << 24 | std::size_t(chunk.bytes[5]) << 16 |
+                             std::size_t(chunk.bytes[6]) << 8 | chunk.bytes[7];
+    return Bytes(chunk.bytes.begin() + 8, chunk.bytes.begin() + 8 + std::ptrdiff_t(size));
+}
+
+TdddObject Named(TdddObject object, const char* name) {
+    object.name = name;
+    return object;
+}
+
+// Brush maps of every version and wrap, each the colour brush of its own
+// object: flat, round the object across, round it down, round a sphere
+// (its poles on the wrap's axis), and flat repeated, mirrored, in inverse
+// video and genlocked, in a BRS5 of odd size. Before the first object's
+// brush, brushes it passes over: another type, axes that are no frame, a
+// flat direction of no size; after it, a second colour brush.
+Bytes Brushes() {
+    TdddObject flat = Named(Cube(1.0), "Flat");
+    TdddBrush reflect = ColourBrush("BRS2", 0, {0, 0, 0}, {1, 1, 1}, "Work:Chrome.iff");
+    reflect.type = 1;
+    TdddBrush skew = ColourBrush("BRS3", 0, {0, 0, 0}, {1, 1, 1}, "Skew.iff");
+    skew.axes = {{{1, 0, 0}, {1, 0, 0}, {0, 0, 0}}};
+    flat.brushMaps = {reflect, skew, ColourBrush("BRS4", 0, {0, 0, 0}, {0, 1, 1}, "Thin.iff"),
+                      ColourBrush("BRS1", 0, {0, 0, 0}, {1, 1, 1}, "Work:Brushes/Wood.iff"),
+                      ColourBrush("BRS5", BrushWrapX, {0, 0, 0}, {1, 1, 1}, "Second.iff")};
+    TdddObject across = Named(Cube(1.0), "Across");
+    across.brushMaps = {
+        ColourBrush("BRS2", BrushWrapX | BrushRepeat, {0, 0, 0}, {1, 1, 1}, "DH0:Art/Planet.ilbm")};
+    TdddObject down = Named(Cube(1.0), "Down");
+    down.brushMaps = {ColourBrush("BRS3", BrushWrapZ | BrushRepeat | BrushMirror, {0, 0, 0},
+                                  {1, 1, 1}, "Tiles/./Brick.iff")};
+    TdddObject globe = Named(Sphere(2), "Globe");
+    globe.brushMaps = {
+        ColourBrush("BRS4", BrushWrapX | BrushWrapZ, {-1, -1, -1}, {2, 2, 2}, "Globe.ilbm")};
+    TdddObject tiles = Named(Cube(2.0), "Tiles");
+    tiles.brushMaps = {ColourBrush("BRS5", BrushRepeat | BrushMirror | BrushInverse | BrushGenlock,
+                                   {0.5, 0, 0.5}, {0.5, 1, 0.25}, "Tile.iff")};
+    // Turned a quarter round Z, so that LWOB's image map cannot hold it.
+    TdddObject turned = Named(Cube(1.0), "Turned");
+    TdddBrush quarter =
+        ColourBrush("BRS4", 0, {1, 0, 0}, {1.0 / 65536, 1, 3}, "Work:B\xFCrsten/\xC4ste.iff");
+    quarter.axes = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+    turned.brushMaps = {quarter};
+    return MakeTdddFile(
+        {{flat, {}}, {across, {}}, {down, {}}, {globe, {}}, {tiles, {}}, {turned, {}}});
+}
+
+// Brushes handed to children: an axis without faces passes its brush to
+// its children and theirs, one child painted by a brush of its own; a
+// parent with faces paints itself and its child; a brush without the
+// children flag paints its object only.
+Bytes ChildBrushes() {
+    TdddObject group;
+    group.name = "Group";
+    group.position = std::array<double, 3>{1, 0, 0};
+    group.brushMaps = {
+        ColourBrush("BRS4", BrushWrapX | BrushChildren, {-1, -1, 0}, {3, 3, 1}, "Group.iff")};
+    TdddObject own = Named(Cube(1.0), "Own");
+    own.brushMaps = {ColourBrush("BRS2", BrushFlat, {0, 0, 0}, {1, 1, 1}, "Own.iff")};
+    TdddObject parent = Named(Cube(1.0), "Parent");
+    parent.brushMaps = {
+        ColourBrush("BRS3", BrushChildren | BrushRepeat, {0, 0, 0}, {0.5, 1, 0.5}, "Parent.iff")};
+    TdddObject alone = Named(Cube(1.0), "Alone");
+    alone.brushMaps = {ColourBrush("BRS1", BrushWrapZ, {0, 0, 0}, {1, 1, 1}, "Alone.iff")};
+    return MakeTdddFile({{group,
+                          {{Named(Cube(1.0), "Left"), {{Named(Grid(2, 1), "Grandchild"), {}}}},
+                           {Named(Cube(1.0), "Right"), {}},
+                           {own, {}}}},
+                         {parent, {{Named(Grid(2, 2), "Child"), {}}}},
+                         {alone, {{Named(Cube(1.0), "Unpainted"), {}}}}});
 }
 
 std::vector<std::pair<std::string, Bytes>> Seeds() {
@@ -256,6 +357,44 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
                              {spot, {}},
                              {Lamp("Cylinder", 1 | 8, {0, 0, 9}, 255), {}},
                              {PrimitiveSphere("Ball", {2, 0, 0}, 0.5), {}}});
+    }());
+    add("brushes.iob", Brushes());
+    add("brushes-children.iob", ChildBrushes());
+    // Damaged brushes: fields cut short, an empty chunk, an odd BRS5 whose
+    // name is empty and whose frame is none, then a name whose length runs
+    // past the chunk into the points after it; the object still converts.
+    add("brushes-damaged.iob", OneDescription([](IffBuilder& out) {
+            Bytes cut = BrushBody(ColourBrush("BRS1", BrushWrapX, {0, 0, 0}, {1, 1, 1}, "Cut"));
+            cut.resize(20);
+            out.Chunk("BRS1", cut);
+            out.Chunk("BRS2", {});
+            TdddBrush unnamed = ColourBrush("BRS5", 0, {0, 0, 0}, {1, 1, 1}, "");
+            unnamed.axes = {};
+            out.Chunk("BRS5", BrushBody(unnamed));
+            Bytes past = BrushBody(ColourBrush("BRS4", 0, {0, 0, 0}, {1, 1, 1}, "Short.iff"));
+            past[104] = 200;
+            out.Chunk("BRS4", past);
+            PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+            EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}});
+            FacesChunk(out, {{0, 4, 3}, {1, 5, 4}, {2, 3, 5}, {0, 2, 1}});
+        }));
+    // The file ends inside a brush's name, every size claiming more.
+    add("brush-past-end.iob", [] {
+        IffBuilder out;
+        const std::size_t form = out.Begin("FORM");
+        out.Id("TDDD");
+        const std::size_t obj = out.Begin("OBJ ");
+        const std::size_t desc = out.Begin("DESC");
+        PointsChunk(out, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        EdgesChunk(out, {{0, 1}, {1, 2}, {2, 0}});
+        FacesChunk(out, {{0, 1, 2}});
+        BrushChunk(out, ColourBrush("BRS5", BrushWrapZ, {0, 0, 0}, {1, 1, 1},
+                                    "Work:Brushes/A name longer than what is left of the file"));
+        out.End(desc);
+        out.End(obj);
+        out.End(form);
+        out.Truncate(out.bytes.size() - 30);
+        return out.bytes;
     }());
     // Counts that run past their chunks into the bytes that follow.
     add("overrun.iob", OneDescription([](IffBuilder& out) {
@@ -633,17 +772,114 @@ std::vector<std::pair<std::string, Bytes>> BudgetInputs() {
     return inputs;
 }
 
+// ---- Seeds of PictureFuzzer ----------------------------------------------------
+
+// The fuzzer's choice (0 PPM, 1 ILBM, 2 Amiga path, 3 picture to bake), then
+// its bytes.
+Bytes PictureInput(std::uint8_t kind, const std::string& text, const Bytes& more = {}) {
+    Bytes bytes{kind};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return bytes;
+}
+
+// An ILBM of one plane 2 pixels wide and 2 high: BMHD, then what chunks
+// writes, then the BODY, packed or not.
+Bytes Ilbm(const std::function<void(IffBuilder&)>& chunks, std::uint8_t compression = 0,
+           const Bytes& body = {0x80, 0, 0x40, 0}) {
+    return MakeForm("ILBM", [&](IffBuilder& out) {
+        std::size_t header = out.Begin("BMHD");
+        out.U16(2);
+        out.U16(2);
+        out.U32(0);
+        for (std::uint32_t byte : {1u, 0u, std::uint32_t(compression), 0u}) {
+            out.U8(byte); // planes, masking, compression, pad
+        }
+        out.U16(0);
+        out.U8(10);
+        out.U8(11);
+        out.U16(320);
+        out.U16(200);
+        out.End(header);
+        chunks(out);
+        out.Chunk("BODY", body);
+    });
+}
+
+// A picture to bake: wrap flags, the surface's colour, colour zero (the
+// first pixel's), width and height less one, then pixels.
+Bytes Bake(std::uint16_t wrapFlags, std::uint8_t width, std::uint8_t height, std::size_t pixels) {
+    Bytes bytes{3,  std::uint8_t(wrapFlags >> 8), std::uint8_t(wrapFlags), 0x33, 0x66, 0x99, 0, 40,
+                80, std::uint8_t(width - 1),      std::uint8_t(height - 1)};
+    for (std::size_t i = 0; i < 3 * pixels; ++i) {
+        bytes.push_back(std::uint8_t(i % 3 == 0 ? 0 : 40 * i));
+    }
+    return bytes;
+}
+
+std::vector<std::pair<std::string, Bytes>> PictureSeeds() {
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    auto add = [&](const char* name, Bytes bytes) { seeds.emplace_back(name, std::move(bytes)); };
+    const Bytes pixels{0, 1, 2, 3, 4, 5, 250, 251, 252, 253, 254, 255};
+    add("ppm-8bit", PictureInput(0, "P6\n2 2\n255\n", pixels));
+    add("ppm-16bit", PictureInput(0, "P6 1 2 65535\n", pixels));
+    add("ppm-comment",
+        PictureInput(0, "P6\n# from the decoder\n3 1\n15\n", {0, 1, 2, 13, 14, 15, 7, 7, 7}));
+    add("ppm-above-maxval", PictureInput(0, "P6 1 1 7\n", {8, 0, 0}));
+    // Colour maps after an odd chunk and its pad, too short, and none.
+    auto withMap = [](IffBuilder& out) {
+        out.Chunk("ANNO", {'o', 'd', 'd'});
+        out.Chunk("CMAP", {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF});
+    };
+    add("ilbm-cmap", PictureInput(1, "", Ilbm(withMap)));
+    add("ilbm-short-cmap", PictureInput(1, "", Ilbm([](IffBuilder& out) {
+                                            out.Chunk("CMAP", {0x12, 0x34});
+                                        })));
+    add("ilbm-no-cmap", PictureInput(1, "", Ilbm([](IffBuilder&) {})));
+    // ByteRun1 bodies: a literal row and a repeated one, and one cut short.
+    add("ilbm-byterun1", PictureInput(1, "", Ilbm(withMap, 1, {0x01, 0x80, 0, 0xFF, 0x40})));
+    add("ilbm-byterun1-short", PictureInput(1, "", Ilbm(withMap, 1, {0x01, 0x80, 0})));
+    // Paths to what the fuzzer's tree holds, and past it.
+    const char* paths[] = {"Work:Brushes/Wood.iff",
+                           "DH0:Art/Brushes/WOOD.IFF",
+                           "Work:\xC4PFEL.iff",
+                           "\xF6l.IFF",
+                           "Work:Brushes/Sub/Loop/Sub/Loop/Sub/Deep.ilbm",
+                           "Work:../Top.iff",
+                           "Folder.iff",
+                           "Brushes//Folder.iff/./Inner.iff",
+                           "\334ber/stern.iff",
+                           "Dangling.iff"};
+    for (std::size_t i = 0; i < sizeof paths / sizeof paths[0]; ++i) {
+        add(("path-" + std::to_string(i + 1)).c_str(), PictureInput(2, paths[i]));
+    }
+    // Every wrap, repeats with mirroring, genlock and inverse video, and the
+    // largest picture.
+    add("bake-flat", Bake(0, 3, 2, 6));
+    add("bake-wrap-x", Bake(1, 5, 3, 15));
+    add("bake-wrap-z", Bake(2, 2, 7, 14));
+    add("bake-wrap-both", Bake(3, 4, 4, 16));
+    add("bake-repeat-mirror", Bake(0x18, 3, 5, 15));
+    add("bake-genlock-inverse", Bake(0x60, 4, 3, 12));
+    add("bake-largest", Bake(0x08, 64, 64, 4096));
+    return seeds;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "seeds") != 0 && std::strcmp(argv[1], "stress") != 0 &&
-                      std::strcmp(argv[1], "budget") != 0)) {
-        std::fprintf(stderr, "Usage: MakeCorpus seeds|stress|budget <directory>\n");
+    if (argc != 3 ||
+        (std::strcmp(argv[1], "seeds") != 0 && std::strcmp(argv[1], "stress") != 0 &&
+         std::strcmp(argv[1], "budget") != 0 && std::strcmp(argv[1], "pictures") != 0)) {
+        std::fprintf(stderr, "Usage: MakeCorpus seeds|stress|budget|pictures <directory>\n");
         return 2;
     }
     const std::string mode = argv[1];
     const std::string directory = argv[2];
-    auto files = mode == "seeds" ? Seeds() : mode == "stress" ? StressInputs() : BudgetInputs();
+    auto files = mode == "seeds"      ? Seeds()
+                 : mode == "stress"   ? StressInputs()
+                 : mode == "pictures" ? PictureSeeds()
+                                      : BudgetInputs();
     for (const auto& [name, bytes] : files) {
         std::string path = directory + "/" + name;
         if (!WriteBytesToFile(path, bytes)) {

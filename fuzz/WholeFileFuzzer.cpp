@@ -10,7 +10,11 @@
 // normals and materials given; the LWO2 must parse, every size, string and
 // index within bounds, with a layer per object holding that object's points
 // and polygons. No writer may fail on a scene it was given.
+// Every brush is given a small picture before the writers run, so that each
+// takes its painted path, and what each writes of the pictures must read
+// back (fuzz/PaintedCheck.h): every painted polygon's coordinates finite.
 #include "FuzzSupport.h"
+#include "PaintedCheck.h"
 #include "formats/FormatCheck.h"
 #include "support/LwobCheck.h"
 
@@ -75,10 +79,15 @@ void CheckSurfaces(const Scene& scene, const std::uint8_t* data, std::size_t siz
     }
 }
 
-void CheckWritten(const Scene& scene, const std::uint8_t* data, std::size_t size) {
+void CheckWritten(const Scene& scene, const std::vector<std::string>& pictures,
+                  const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes;
     if (!fuzzsupport::ReadFile(fuzzsupport::OutputPath(), bytes)) {
         fuzzsupport::Fail("the conversion succeeded but wrote no file");
+    }
+    if (const std::string fault = fuzzsupport::CheckPaintedLwob(scene, pictures, bytes);
+        !fault.empty()) {
+        fuzzsupport::Fail("the written LWOB's textures: " + fault);
     }
     LwobObject written;
     if (const std::string fault = ParseLwob(bytes.data(), bytes.size(), written); !fault.empty()) {
@@ -136,10 +145,10 @@ std::string ReadText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-void CheckLwo2(const Scene& scene) {
+void CheckLwo2(const Scene& scene, const std::vector<std::string>& pictures) {
     const std::string path = fuzzsupport::ScratchPath("output2.lwo");
     std::string error;
-    if (!WriteLwo2Scene(scene, path.c_str(), error)) {
+    if (!WriteLwo2Scene(scene, path.c_str(), error, nullptr, &pictures)) {
         fuzzsupport::Fail("the LWO2 writer failed: " + error);
     }
     std::vector<std::uint8_t> bytes;
@@ -149,6 +158,10 @@ void CheckLwo2(const Scene& scene) {
     Lwo2Object written;
     if (const std::string fault = ParseLwo2(bytes.data(), bytes.size(), written); !fault.empty()) {
         fuzzsupport::Fail("the written LWO2: " + fault);
+    }
+    if (const std::string fault = fuzzsupport::CheckPaintedLwo2(scene, pictures, bytes);
+        !fault.empty()) {
+        fuzzsupport::Fail("the written LWO2's pictures: " + fault);
     }
     if (written.layers.size() != scene.objects.size() ||
         written.surfaces.size() != scene.surfaces.size()) {
@@ -182,7 +195,7 @@ void CheckLwo2(const Scene& scene) {
     }
 }
 
-void CheckTodaysFormats(const Scene& scene) {
+void CheckTodaysFormats(const Scene& scene, const std::vector<std::string>& pictures) {
     const std::string glb = fuzzsupport::ScratchPath("output.glb");
     std::string error;
     if (!WriteGlbScene(scene, glb.c_str(), error)) {
@@ -195,6 +208,9 @@ void CheckTodaysFormats(const Scene& scene) {
     if (const std::string fault = testsupport::CheckGlb(bytes); !fault.empty()) {
         fuzzsupport::Fail("the written glb: " + fault);
     }
+    if (const std::string fault = fuzzsupport::CheckPaintedGlb(scene, bytes); !fault.empty()) {
+        fuzzsupport::Fail("the written glb's pictures: " + fault);
+    }
     const std::string obj = fuzzsupport::ScratchPath("output.obj");
     const std::string mtl = fuzzsupport::ScratchPath("output.mtl");
     if (!WriteObjScene(scene, obj.c_str(), mtl.c_str(), "output.mtl", {}, error)) {
@@ -203,6 +219,20 @@ void CheckTodaysFormats(const Scene& scene) {
     if (const std::string fault = testsupport::CheckObj(ReadText(obj), ReadText(mtl));
         !fault.empty()) {
         fuzzsupport::Fail("the written OBJ: " + fault);
+    }
+    // Once more with the pictures beside it, when there are any: faces then
+    // give a texture coordinate per corner.
+    if (std::all_of(pictures.begin(), pictures.end(),
+                    [](const std::string& name) { return name.empty(); })) {
+        return;
+    }
+    if (!WriteObjScene(scene, obj.c_str(), mtl.c_str(), "output.mtl", pictures, error)) {
+        fuzzsupport::Fail("the OBJ writer failed with pictures: " + error);
+    }
+    if (const std::string fault =
+            fuzzsupport::CheckPaintedObj(scene, pictures, ReadText(obj), ReadText(mtl));
+        !fault.empty()) {
+        fuzzsupport::Fail("the written OBJ with pictures: " + fault);
     }
 }
 
@@ -219,17 +249,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t held = MemoryInUse();
     bool written = false;
     {
-        const FileConversion conversion = ConvertFile(fuzzsupport::InputPath().c_str(), nullptr);
+        FileConversion conversion = ConvertFile(fuzzsupport::InputPath().c_str(), nullptr);
         if (conversion.failure == ConvertFailure::None) {
-            CheckSurfaces(conversion.scene, data, size);
+            Scene& scene = conversion.scene;
+            CheckSurfaces(scene, data, size);
+            const std::vector<std::string> pictures =
+                fuzzsupport::PaintForFuzzing(scene, data, size);
+            if (const std::string fault = fuzzsupport::CheckTexCoords(scene); !fault.empty()) {
+                fuzzsupport::Fail("texture coordinates: " + fault);
+            }
             std::string error;
-            written = WriteLwobScene(conversion.scene, fuzzsupport::OutputPath().c_str(), error);
+            written =
+                WriteLwobScene(scene, fuzzsupport::OutputPath().c_str(), error, nullptr, &pictures);
             if (written) {
-                CheckWritten(conversion.scene, data, size);
+                CheckWritten(scene, pictures, data, size);
             }
             // The LWOB alone may fail, for more points than it can number.
-            CheckLwo2(conversion.scene);
-            CheckTodaysFormats(conversion.scene);
+            CheckLwo2(scene, pictures);
+            CheckTodaysFormats(scene, pictures);
         } else if (conversion.error.empty()) {
             fuzzsupport::Fail("a failed conversion without a reason");
         }

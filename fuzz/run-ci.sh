@@ -12,6 +12,7 @@ root=$PWD
 jobs=2
 convert_seconds=${QUADWISE_FUZZ_SECONDS:-90}
 other_seconds=${QUADWISE_FUZZ_OTHER_SECONDS:-60}
+picture_seconds=${QUADWISE_FUZZ_PICTURE_SECONDS:-30}
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -25,25 +26,34 @@ ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure
 echo "== Fuzz targets"
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" \
     -DQUADWISE_FUZZ=ON -DQUADWISE_TESTS=OFF -DQUADWISE_SANITIZE=ON -DQUADWISE_WERROR=ON >/dev/null
-cmake --build "$root/build-fuzz" -j"$jobs" --target ConvertFuzzer BudgetFuzzer LoaderFuzzer WholeFileFuzzer MakeCorpus
+cmake --build "$root/build-fuzz" -j"$jobs" --target ConvertFuzzer BudgetFuzzer LoaderFuzzer WholeFileFuzzer PictureFuzzer MakeCorpus
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 artifacts="$root/build-fuzz/artifacts"
 mkdir -p "$artifacts"
 
-# Fuzzes one target from a scratch copy of the committed corpus and the
-# regression inputs, so that the committed files stay as they are.
+# Fuzzes one target from a scratch copy of its seeds, so that the committed
+# files stay as they are: by default the committed corpus and the regression
+# inputs; a target of its own kind of input names its dictionary and its
+# seeds (paths under fuzz/, patterns allowed).
 fuzz() {
-    local target=$1 seconds=$2
+    local target=$1 seconds=$2 dictionary=${3:-tddd.dict}
+    local seeds=('corpus/*' 'regressions/*')
+    if [[ $# -ge 4 ]]; then
+        seeds=("${@:4}")
+    fi
     local corpus="$scratch/$target-corpus"
     mkdir -p "$corpus"
-    cp "$root"/fuzz/corpus/* "$root"/fuzz/regressions/* "$corpus"/
+    # The patterns expand here, inside fuzz/; one that matches nothing is none.
+    # shellcheck disable=SC2068
+    (cd "$root/fuzz" && shopt -s nullglob && cp ${seeds[@]} "$corpus"/)
     echo "-- $target for $seconds s"
     local status=0
-    "$root/build-fuzz/fuzz/$target" "$corpus" \
+    # Temporary files in the scratch folder, so that those of a crashed run go too.
+    TMPDIR="$scratch" "$root/build-fuzz/fuzz/$target" "$corpus" \
         -max_total_time="$seconds" -max_len=65536 -timeout=5 -rss_limit_mb=2048 \
-        -dict="$root/fuzz/tddd.dict" -close_fd_mask=3 -print_final_stats=1 \
+        -dict="$root/fuzz/$dictionary" -close_fd_mask=3 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$target-" >"$scratch/$target.log" 2>&1 || status=$?
     grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb|Done )' \
         "$scratch/$target.log" || true
@@ -57,6 +67,7 @@ fuzz ConvertFuzzer "$convert_seconds"
 fuzz BudgetFuzzer "$other_seconds"
 fuzz LoaderFuzzer "$other_seconds"
 fuzz WholeFileFuzzer "$other_seconds"
+fuzz PictureFuzzer "$picture_seconds" picture.dict 'picture-corpus/*' 'regressions/picture-*'
 
 echo "== Time and memory on adversarial inputs"
 release="$root/build/Quadwise"

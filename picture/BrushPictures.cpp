@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <map>
 #include <sys/stat.h>
@@ -38,6 +39,23 @@ std::string Folded(std::string name) {
 bool IsRegularFile(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Whether path, its links followed, lies inside folder, its links followed:
+// a name from a file must not reach, through a link, what lies beyond the
+// folders the user gave.
+bool Inside(const std::string& path, const std::string& folder) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    char* base = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    bool inside = false;
+    if (real != nullptr && base != nullptr) {
+        const std::string file = real, root = std::string(base) == "/" ? "" : base;
+        inside = file.size() > root.size() + 1 && file.compare(0, root.size(), root) == 0 &&
+                 file[root.size()] == '/';
+    }
+    std::free(real);
+    std::free(base);
+    return inside;
 }
 
 // The entry of folder whose name is part: the same bytes if there is one,
@@ -113,7 +131,7 @@ std::string FindBrushPicture(const std::string& amigaPath,
                 found = !entry.empty();
                 at = Joined(at, entry);
             }
-            if (found && IsRegularFile(at)) {
+            if (found && IsRegularFile(at) && Inside(at, folder)) {
                 return at;
             }
         }

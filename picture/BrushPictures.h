@@ -15,8 +15,9 @@ namespace quadwise {
 // lies: in each folder in turn, the path without its volume, then each
 // shorter tail of it ("Brushes/Wood.iff", "Wood.iff"), every part matched
 // without regard to case, as Amiga file systems match names. Parts that are
-// empty, "." or ".." are passed over, so that no name leads out of a folder.
-// Empty when no regular file matches.
+// empty, "." or ".." are passed over, and a match that a symbolic link takes
+// out of its folder is none, so that no name leads out of a folder. Empty when
+// no regular file matches.
 std::string FindBrushPicture(const std::string& amigaPath, const std::vector<std::string>& folders);
 
 // The picture as every output takes it: inverse video turns its colours,

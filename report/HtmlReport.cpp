@@ -104,7 +104,9 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
             "<title>Quadwise batch report</title>\n<style>\n"
          << ReportStyle << "</style>\n</head>\n<body" << (three ? " data-three=\"yes\"" : "")
          << ">\n<h1>Quadwise batch report</h1>\n<section id=\"summary\">\n<p>" << objects
-         << " object files; " << summary.skipped << " other files skipped (not TDDD). "
+         << (objects == 1 ? " object file; " : " object files; ") << summary.skipped
+         << (summary.skipped == 1 ? " other file skipped (not TDDD). "
+                                  : " other files skipped (not TDDD). ")
          << summary.objectsOut << " objects and " << summary.surfacesOut << " surfaces written, "
          << summary.quadsMerged << " quads merged, " << summary.ambiguousPairs
          << " ambiguous pairs.</p>\n<p>Show only:\n";

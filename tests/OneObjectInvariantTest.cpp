@@ -106,9 +106,12 @@ TEST(OneObjectInvariant, AFileOfOneObjectConvertsWholeAsQuadwiseConvertsIt) {
         ++compared;
 
         // An object without faces is written by Quadwise, empty; converting
-        // whole files says there is nothing to write.
+        // whole files says there is nothing to write, unless it is a
+        // primitive sphere, which whole files make a mesh of.
         if (loaded && !faces) {
-            EXPECT_EQ(conversion.failure, ConvertFailure::Empty);
+            const bool sphere =
+                !conversion.scene.objects.empty() && conversion.scene.objects[0].sphere;
+            EXPECT_EQ(conversion.failure, sphere ? ConvertFailure::None : ConvertFailure::Empty);
             continue;
         }
         EXPECT_EQ(written, status == ExitWritten) << conversion.error << error;

@@ -6,7 +6,7 @@
 #include "TdddBuilder.h"
 #include "preview/Rasteriser.h"
 #include "report/FileReport.h"
-#include "support/IlbmBuilder.h"
+#include "IlbmBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
 

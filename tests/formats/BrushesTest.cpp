@@ -7,7 +7,7 @@
 // a, c, -b and LightWave's a, c, b.
 #include "TdddBuilder.h"
 #include "formats/AccessorValues.h"
-#include "support/IlbmBuilder.h"
+#include "IlbmBuilder.h"
 #include "support/Lwo2Reader.h"
 #include "support/LwobReader.h"
 #include "support/RunProgram.h"

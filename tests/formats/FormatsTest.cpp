@@ -1051,8 +1051,10 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
     spot.axes = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
     inputs.emplace_back("glass under a spot", MakeTdddFile({{glass, {}}, {spot, {}}}));
     for (const auto& entry : fs::directory_iterator(fs::path(QUADWISE_SOURCE_DIR) / "examples")) {
-        inputs.emplace_back(entry.path().filename().string(),
-                            testsupport::ReadFileBytes(entry.path().string()));
+        if (entry.is_regular_file()) {
+            inputs.emplace_back(entry.path().filename().string(),
+                                testsupport::ReadFileBytes(entry.path().string()));
+        }
     }
     std::vector<Written> written;
     int n = 0;
@@ -1296,8 +1298,10 @@ TEST(Formats, AssimpReadsEveryLwo2LayerBelowItsParentWithItsSurfaceColours) {
         inputs.emplace_back(c.title, MakeTdddFile(c.file));
     }
     for (const auto& entry : fs::directory_iterator(fs::path(QUADWISE_SOURCE_DIR) / "examples")) {
-        inputs.emplace_back(entry.path().filename().string(),
-                            testsupport::ReadFileBytes(entry.path().string()));
+        if (entry.is_regular_file()) {
+            inputs.emplace_back(entry.path().filename().string(),
+                                testsupport::ReadFileBytes(entry.path().string()));
+        }
     }
     TempDirectory scratch;
     for (const auto& [name, bytes] : inputs) {

@@ -4,8 +4,8 @@
 #include "picture/BrushPictures.h"
 #include "picture/IlbmDecoder.h"
 
+#include "IlbmBuilder.h"
 #include "mesh/Object.h"
-#include "support/IlbmBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
 
@@ -50,6 +50,11 @@ TEST(BrushPicture, AmigaPathsFindTheirPictureInEachFolderInTurn) {
           scratch.Join("outside/secret.iff")}) {
         ASSERT_TRUE(WriteFileBytes(file, {1}));
     }
+    // Links: one within the library, one to a folder and one to a file
+    // outside every folder given.
+    fs::create_symlink("Planets/Earth.ilbm", library + "/Home.iff");
+    fs::create_symlink("../outside", library + "/Away");
+    fs::create_symlink("../outside/secret.iff", objects + "/Escape.iff");
     const std::vector<std::string> folders{objects, library};
     struct Case {
         const char* amiga;
@@ -65,6 +70,9 @@ TEST(BrushPicture, AmigaPathsFindTheirPictureInEachFolderInTurn) {
         // A Latin-1 capital matches its small letter in a UTF-8 name.
         {"Work:\xFCmlaut.iff", library + "/\xC3\x9Cmlaut.iff"},
         {"Dir.iff", ""},
+        {"home.iff", library + "/Home.iff"},
+        {"Work:Away/secret.iff", ""},
+        {"Escape.iff", ""},
         {"Work:../outside/secret.iff", ""},
         {"Work://outside/secret.iff", ""},
         {"Work:", ""},

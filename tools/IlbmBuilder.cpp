@@ -1,4 +1,4 @@
-#include "support/IlbmBuilder.h"
+#include "IlbmBuilder.h"
 
 #include "TdddBuilder.h"
 

@@ -1,0 +1,743 @@
+#include "PaintedCheck.h"
+
+#include "FuzzSupport.h"
+
+#include "lightwave/SceneWriter.h"
+#include "lwo2/Lwo2Writer.h"
+#include "mesh/BrushMap.h"
+#include "picture/BrushPictures.h"
+
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <utility>
+
+using namespace quadwise;
+
+namespace fuzzsupport {
+
+namespace {
+
+// A place on a picture; -0 and 0 are one place, as the writers compare them.
+using Place = std::pair<float, float>;
+Place PlaceOf(float u, float v) {
+    return {u + 0.0f, v + 0.0f};
+}
+
+// The brush that paints surface in an output given names: none where its
+// picture is not named.
+const SceneBrush* NamedBrush(const Scene& scene, const std::vector<std::string>& names,
+                             std::uint32_t surface) {
+    const SceneSurface& look = scene.surfaces[surface];
+    const SceneBrush* brush = PaintingBrush(scene, look);
+    const auto number = std::size_t(look.brush);
+    return brush != nullptr && number < names.size() && !names[number].empty() ? brush : nullptr;
+}
+
+std::string PolygonName(std::size_t object, std::size_t polygon) {
+    return "object " + std::to_string(object) + ", polygon " + std::to_string(polygon);
+}
+
+// Big-endian fields of an IFF body, each refused past its end.
+struct Cursor {
+    const std::uint8_t* at;
+    std::size_t left;
+
+    bool Skip(std::size_t count) {
+        if (count > left) {
+            return false;
+        }
+        at += count;
+        left -= count;
+        return true;
+    }
+    bool U2(std::uint32_t& value) {
+        if (left < 2) {
+            return false;
+        }
+        value = std::uint32_t(at[0]) << 8 | at[1];
+        return Skip(2);
+    }
+    bool U4(std::uint32_t& value) {
+        if (left < 4) {
+            return false;
+        }
+        value = std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 |
+                std::uint32_t(at[2]) << 8 | at[3];
+        return Skip(4);
+    }
+    bool F4(float& value) {
+        std::uint32_t bits;
+        if (!U4(bits)) {
+            return false;
+        }
+        std::memcpy(&value, &bits, 4);
+        return true;
+    }
+    // LWO2's variable-length index: two bytes, or four after 0xFF.
+    bool Index(std::uint32_t& value) {
+        if (left >= 1 && at[0] == 0xFF) {
+            return U4(value) && ((value &= 0x00FFFFFF), true);
+        }
+        return U2(value);
+    }
+    // A string ending in its zero byte, padded to an even length.
+    bool String(std::string& text) {
+        const void* end = left > 0 ? std::memchr(at, 0, left) : nullptr;
+        if (end == nullptr) {
+            return false;
+        }
+        const auto length = std::size_t(static_cast<const std::uint8_t*>(end) - at);
+        text.assign(reinterpret_cast<const char*>(at), length);
+        return Skip((length + 2) / 2 * 2);
+    }
+};
+
+std::uint32_t Id(const char (&id)[5]) {
+    return std::uint32_t(std::uint8_t(id[0])) << 24 | std::uint32_t(std::uint8_t(id[1])) << 16 |
+           std::uint32_t(std::uint8_t(id[2])) << 8 | std::uint8_t(id[3]);
+}
+
+// Calls each(id, body) for every chunk of a whole FORM of type; a text when
+// the file does not hold together.
+template <typename Each>
+std::string EachChunk(const std::vector<std::uint8_t>& bytes, const char (&type)[5], Each each) {
+    Cursor file{bytes.data(), bytes.size()};
+    std::uint32_t form = 0, size = 0, kind = 0;
+    if (!file.U4(form) || form != Id("FORM") || !file.U4(size) || size != bytes.size() - 8 ||
+        !file.U4(kind) || kind != Id(type)) {
+        return std::string("not a whole FORM ") + type;
+    }
+    while (file.left > 0) {
+        std::uint32_t id = 0, length = 0;
+        if (!file.U4(id) || !file.U4(length) || length > file.left) {
+            return "a chunk runs past the FORM";
+        }
+        if (std::string fault = each(id, Cursor{file.at, length}); !fault.empty()) {
+            return fault;
+        }
+        file.Skip(length);
+        if (length % 2 != 0 && !file.Skip(1)) {
+            return "an odd chunk without its pad byte";
+        }
+    }
+    return "";
+}
+
+// ---- glb ----------------------------------------------------------------------
+
+// The bytes of a buffer view, or null when they are not in its buffer.
+const unsigned char* ViewBytes(const tinygltf::Model& model, int index, std::size_t& length) {
+    if (index < 0 || std::size_t(index) >= model.bufferViews.size()) {
+        return nullptr;
+    }
+    const tinygltf::BufferView& view = model.bufferViews[std::size_t(index)];
+    if (view.buffer < 0 || std::size_t(view.buffer) >= model.buffers.size()) {
+        return nullptr;
+    }
+    const std::vector<unsigned char>& data = model.buffers[std::size_t(view.buffer)].data;
+    if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset) {
+        return nullptr;
+    }
+    length = view.byteLength;
+    return data.data() + view.byteOffset;
+}
+
+// The places an accessor of texture coordinates holds, and their count.
+std::string ReadPlaces(const tinygltf::Model& model, int index, std::set<Place>& places,
+                       std::size_t& count) {
+    if (index < 0 || std::size_t(index) >= model.accessors.size()) {
+        return "TEXCOORD_0 names no accessor";
+    }
+    const tinygltf::Accessor& accessor = model.accessors[std::size_t(index)];
+    if (accessor.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
+        accessor.type != TINYGLTF_TYPE_VEC2) {
+        return "TEXCOORD_0 is no pair of floats";
+    }
+    std::size_t length = 0;
+    const unsigned char* bytes = ViewBytes(model, accessor.bufferView, length);
+    if (bytes == nullptr || accessor.byteOffset > length) {
+        return "TEXCOORD_0 runs past its view";
+    }
+    const std::size_t stride = model.bufferViews[std::size_t(accessor.bufferView)].byteStride;
+    const std::size_t step = stride != 0 ? stride : 8;
+    const std::size_t room = length - accessor.byteOffset;
+    count = accessor.count;
+    if (step < 8 || (count > 0 && (room < 8 || count - 1 > (room - 8) / step))) {
+        return "TEXCOORD_0 runs past its view";
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        float uv[2];
+        std::memcpy(uv, bytes + accessor.byteOffset + i * step, 8);
+        if (!std::isfinite(uv[0]) || !std::isfinite(uv[1])) {
+            return "a texture coordinate that is not finite";
+        }
+        places.insert(PlaceOf(uv[0], uv[1]));
+    }
+    return "";
+}
+
+std::string CheckPrimitive(const Scene& scene, const tinygltf::Model& model,
+                           const std::vector<int>& textureOf, std::size_t objectNumber,
+                           const tinygltf::Primitive& primitive) {
+    const SceneObject& object = scene.objects[objectNumber];
+    if (primitive.material < 0 || std::size_t(primitive.material) >= scene.surfaces.size() ||
+        std::size_t(primitive.material) >= model.materials.size()) {
+        return "a primitive of no surface";
+    }
+    const auto surface = std::uint32_t(primitive.material);
+    const SceneBrush* brush = PaintingBrush(scene, scene.surfaces[surface]);
+    const int texture =
+        brush != nullptr ? textureOf[std::size_t(scene.surfaces[surface].brush)] : -1;
+    if (model.materials[surface].pbrMetallicRoughness.baseColorTexture.index != texture) {
+        return "material " + std::to_string(surface) + " shows texture " +
+               std::to_string(
+                   model.materials[surface].pbrMetallicRoughness.baseColorTexture.index) +
+               " for " + std::to_string(texture);
+    }
+    const auto coords = primitive.attributes.find("TEXCOORD_0");
+    if ((coords != primitive.attributes.end()) != (brush != nullptr)) {
+        return brush != nullptr ? "a painted primitive without TEXCOORD_0"
+                                : "TEXCOORD_0 on a primitive no brush paints";
+    }
+    if (brush == nullptr) {
+        return "";
+    }
+    std::set<Place> read;
+    std::size_t count = 0;
+    if (std::string fault = ReadPlaces(model, coords->second, read, count); !fault.empty()) {
+        return fault;
+    }
+    const auto position = primitive.attributes.find("POSITION");
+    if (position == primitive.attributes.end() || position->second < 0 ||
+        std::size_t(position->second) >= model.accessors.size() ||
+        model.accessors[std::size_t(position->second)].count != count) {
+        return "TEXCOORD_0 of another count than POSITION";
+    }
+    std::set<Place> expected;
+    for (const ScenePolygon& polygon : object.polygons) {
+        if (polygon.surface != surface) {
+            continue;
+        }
+        const auto corners = PolygonTexCoords(*brush, object, polygon);
+        for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
+            expected.insert(PlaceOf(corners[k][0], corners[k][1]));
+        }
+    }
+    if (read != expected) {
+        return "TEXCOORD_0 of surface " + std::to_string(surface) + " holds " +
+               std::to_string(read.size()) + " places, its polygons " +
+               std::to_string(expected.size()) + " others";
+    }
+    return "";
+}
+
+// ---- OBJ ----------------------------------------------------------------------
+
+struct ObjCorner {
+    unsigned long point = 0, coord = 0, normal = 0; // coord 0: none
+};
+
+struct ObjFace {
+    std::size_t line = 0;
+    std::vector<ObjCorner> corners;
+};
+
+// "p//n" or "p/t/n", each number from 1 and within the counts before it.
+bool ReadCorner(const std::string& text, std::size_t points, std::size_t coords,
+                std::size_t normals, ObjCorner& corner) {
+    const std::size_t first = text.find('/');
+    const std::size_t second = first == std::string::npos ? first : text.find('/', first + 1);
+    if (second == std::string::npos) {
+        return false;
+    }
+    auto number = [](const std::string& digits, unsigned long& value) {
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        value = std::strtoul(digits.c_str(), nullptr, 10);
+        return true;
+    };
+    const std::string coord = text.substr(first + 1, second - first - 1);
+    return number(text.substr(0, first), corner.point) && corner.point >= 1 &&
+           corner.point <= points && (coord.empty() || number(coord, corner.coord)) &&
+           (coord.empty() || (corner.coord >= 1 && corner.coord <= coords)) &&
+           number(text.substr(second + 1), corner.normal) && corner.normal >= 1 &&
+           corner.normal <= normals;
+}
+
+// ---- LWO2 ---------------------------------------------------------------------
+
+struct UvLayer {
+    std::size_t points = 0, polygons = 0;
+    std::map<std::string, std::map<std::uint32_t, Place>> pointValues;
+    std::map<std::string, std::map<std::pair<std::uint32_t, std::uint32_t>, Place>> cornerValues;
+};
+
+std::string ReadUvMap(Cursor in, bool perPolygon, UvLayer& layer) {
+    std::uint32_t type = 0, dimension = 0;
+    std::string name;
+    if (!in.U4(type) || !in.U2(dimension) || !in.String(name)) {
+        return "a vertex map cut short";
+    }
+    if (type != Id("TXUV")) {
+        return "";
+    }
+    if (dimension != 2) {
+        return "a TXUV map of dimension " + std::to_string(dimension);
+    }
+    std::map<std::uint32_t, Place>* points = nullptr;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, Place>* corners = nullptr;
+    if (perPolygon) {
+        const auto [map, added] = layer.cornerValues.try_emplace(name);
+        corners = &map->second;
+        if (!added) {
+            return "two VMAD '" + name + "' in one layer";
+        }
+    } else {
+        const auto [map, added] = layer.pointValues.try_emplace(name);
+        points = &map->second;
+        if (!added) {
+            return "two VMAP '" + name + "' in one layer";
+        }
+    }
+    while (in.left > 0) {
+        std::uint32_t point = 0, polygon = 0;
+        float u = 0, v = 0;
+        if (!in.Index(point) || (perPolygon && !in.Index(polygon)) || !in.F4(u) || !in.F4(v)) {
+            return "a TXUV value cut short";
+        }
+        if (point >= layer.points || (perPolygon && polygon >= layer.polygons)) {
+            return "a TXUV value for point " + std::to_string(point) + ", polygon " +
+                   std::to_string(polygon) + " of a layer of " + std::to_string(layer.points) +
+                   " and " + std::to_string(layer.polygons);
+        }
+        if (!std::isfinite(u) || !std::isfinite(v)) {
+            return "a TXUV value that is not finite";
+        }
+        const bool added = perPolygon
+                               ? corners->emplace(std::pair{point, polygon}, Place{u, v}).second
+                               : points->emplace(point, Place{u, v}).second;
+        if (!added) {
+            return "a TXUV map gives one corner twice";
+        }
+    }
+    return "";
+}
+
+std::string CountPolygons(Cursor in, UvLayer& layer) {
+    std::uint32_t type = 0;
+    if (!in.U4(type)) {
+        return "POLS without its type";
+    }
+    while (in.left > 0) {
+        std::uint32_t count = 0, index = 0;
+        if (!in.U2(count)) {
+            return "POLS cut short";
+        }
+        for (std::uint32_t k = 0; k < (count & 0x03FF); ++k) {
+            if (!in.Index(index)) {
+                return "POLS cut short";
+            }
+        }
+        ++layer.polygons;
+    }
+    return "";
+}
+
+} // namespace
+
+std::vector<std::string> PaintForFuzzing(Scene& scene, const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
+        SceneBrush& brush = scene.brushes[i];
+        const std::uint8_t seed = size > 0 ? data[(7 * i) % size] : 0;
+        Image picture;
+        picture.width = 1 + seed % 5;
+        picture.height = 1 + seed / 5 % 4;
+        picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height) * 3);
+        for (std::size_t k = 0; k < picture.pixels.size(); ++k) {
+            picture.pixels[k] = size > 0 ? data[(k + i) % size] : 0;
+        }
+        BakeBrushPicture(brush, picture,
+                         Rgb{picture.pixels[0], picture.pixels[1], picture.pixels[2]});
+        std::string error;
+        if (!EncodePngBytes(Image{int(brush.width), int(brush.height), brush.rgb}, brush.png,
+                            error)) {
+            Fail("a baked picture of " + std::to_string(brush.width) + " by " +
+                 std::to_string(brush.height) + " does not encode: " + error);
+        }
+        names.push_back(i % 3 == 2 ? std::string() : "brush" + std::to_string(i + 1) + ".png");
+    }
+    return names;
+}
+
+std::string CheckTexCoords(const Scene& scene) {
+    // The picture's edges to within what a float rounds.
+    constexpr double Slack = 1e-5;
+    for (std::size_t o = 0; o < scene.objects.size(); ++o) {
+        const SceneObject& object = scene.objects[o];
+        for (std::size_t i = 0; i < object.polygons.size(); ++i) {
+            const ScenePolygon& polygon = object.polygons[i];
+            const SceneBrush* brush = PaintingBrush(scene, scene.surfaces[polygon.surface]);
+            if (brush == nullptr) {
+                continue;
+            }
+            const bool wraps[2] = {WrapsAcross(*brush), WrapsDown(*brush)};
+            const auto coords = PolygonTexCoords(*brush, object, polygon);
+            for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
+                const auto place = BrushPlace(*brush, object.points[polygon.corners[k]]);
+                for (std::size_t d = 0; d < 2; ++d) {
+                    if (!std::isfinite(coords[k][d])) {
+                        return PolygonName(o, i) + " has a corner off its picture's plane";
+                    }
+                    if (!wraps[d]) {
+                        continue;
+                    }
+                    if (!(place[d] >= -Slack && place[d] <= 1.0 + Slack)) {
+                        return PolygonName(o, i) + " wraps a point to " + std::to_string(place[d]);
+                    }
+                    if (!(std::fabs(double(coords[k][d]) - double(coords[0][d])) <= 1.0 + Slack)) {
+                        return PolygonName(o, i) + " spans more than a turn of its wrap";
+                    }
+                }
+            }
+        }
+    }
+    return "";
+}
+
+std::string CheckPaintedGlb(const Scene& scene, const std::vector<std::uint8_t>& glb) {
+    tinygltf::Model model;
+    tinygltf::TinyGLTF reader;
+    std::string error, warning;
+    if (!reader.LoadBinaryFromMemory(&model, &error, &warning, glb.data(), unsigned(glb.size()))) {
+        return "tinygltf cannot read it: " + error;
+    }
+    std::vector<int> textureOf(scene.brushes.size(), -1);
+    int painted = 0;
+    for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
+        if (scene.brushes[i].Painted()) {
+            textureOf[i] = painted++;
+        }
+    }
+    if (model.textures.size() != std::size_t(painted)) {
+        return std::to_string(model.textures.size()) + " textures for " + std::to_string(painted) +
+               " painted brushes";
+    }
+    for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
+        if (textureOf[i] < 0) {
+            continue;
+        }
+        const SceneBrush& brush = scene.brushes[i];
+        const tinygltf::Texture& texture = model.textures[std::size_t(textureOf[i])];
+        if (texture.source < 0 || std::size_t(texture.source) >= model.images.size() ||
+            texture.sampler < 0 || std::size_t(texture.sampler) >= model.samplers.size()) {
+            return "texture " + std::to_string(textureOf[i]) + " without its image or sampler";
+        }
+        const tinygltf::Image& image = model.images[std::size_t(texture.source)];
+        std::size_t length = 0;
+        const unsigned char* bytes = ViewBytes(model, image.bufferView, length);
+        if (bytes == nullptr || length != brush.png.size() ||
+            std::memcmp(bytes, brush.png.data(), length) != 0) {
+            return "the image of brush " + std::to_string(i) + " is not its PNG";
+        }
+        if (image.width != int(brush.width) || image.height != int(brush.height)) {
+            return "the image of brush " + std::to_string(i) + " decodes to " +
+                   std::to_string(image.width) + " by " + std::to_string(image.height);
+        }
+    }
+    if (model.nodes.size() != scene.objects.size()) {
+        return std::to_string(model.nodes.size()) + " nodes for " +
+               std::to_string(scene.objects.size()) + " objects";
+    }
+    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+        const int mesh = model.nodes[i].mesh;
+        if (mesh < 0) {
+            continue;
+        }
+        if (std::size_t(mesh) >= model.meshes.size()) {
+            return "node " + std::to_string(i) + " names no mesh";
+        }
+        for (const tinygltf::Primitive& primitive : model.meshes[std::size_t(mesh)].primitives) {
+            if (std::string fault = CheckPrimitive(scene, model, textureOf, i, primitive);
+                !fault.empty()) {
+                return "node " + std::to_string(i) + ": " + fault;
+            }
+        }
+    }
+    return "";
+}
+
+std::string CheckPaintedObj(const Scene& scene, const std::vector<std::string>& names,
+                            const std::string& obj, const std::string& mtl) {
+    std::size_t maps = 0;
+    std::istringstream mtlLines(mtl);
+    for (std::string line; std::getline(mtlLines, line);) {
+        std::istringstream words(line);
+        std::string kind, word, last;
+        if (!(words >> kind) || kind != "map_Kd") {
+            continue;
+        }
+        while (words >> word) {
+            last = word;
+        }
+        if (std::find(names.begin(), names.end(), last) == names.end() || last.empty()) {
+            return "map_Kd names '" + last + "', no picture given";
+        }
+        ++maps;
+    }
+    std::size_t named = 0;
+    for (std::uint32_t s = 0; s < scene.surfaces.size(); ++s) {
+        named += NamedBrush(scene, names, s) != nullptr ? 1 : 0;
+    }
+    if (maps != named) {
+        return std::to_string(maps) + " map_Kd for " + std::to_string(named) +
+               " surfaces with a picture";
+    }
+    std::size_t points = 0, normals = 0, lineNumber = 0;
+    std::vector<std::pair<double, double>> coords;
+    std::vector<ObjFace> faces;
+    std::istringstream lines(obj);
+    for (std::string line; std::getline(lines, line);) {
+        ++lineNumber;
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "v") {
+            ++points;
+        } else if (kind == "vn") {
+            ++normals;
+        } else if (kind == "vt") {
+            double u = 0, v = 0;
+            if (!(words >> u >> v) || !std::isfinite(u) || !std::isfinite(v)) {
+                return "line " + std::to_string(lineNumber) + ": a vt that is no finite pair";
+            }
+            coords.emplace_back(u, v);
+        } else if (kind == "f") {
+            ObjFace face;
+            face.line = lineNumber;
+            for (std::string corner; words >> corner;) {
+                face.corners.emplace_back();
+                if (!ReadCorner(corner, points, coords.size(), normals, face.corners.back())) {
+                    return "line " + std::to_string(lineNumber) + ": corner '" + corner +
+                           "' names what is not given before it";
+                }
+            }
+            faces.push_back(face);
+        }
+    }
+    // The faces are the converted objects' polygons in order, each corner
+    // written last first.
+    std::size_t face = 0, pointBase = 1;
+    for (std::size_t o = 0; o < scene.objects.size(); ++o) {
+        const SceneObject& object = scene.objects[o];
+        if (!object.converted || object.polygons.empty()) {
+            continue;
+        }
+        for (std::size_t i = 0; i < object.polygons.size(); ++i, ++face) {
+            const ScenePolygon& polygon = object.polygons[i];
+            if (face >= faces.size() || faces[face].corners.size() != polygon.cornerCount) {
+                return PolygonName(o, i) + " is not the face it should be";
+            }
+            const SceneBrush* brush = NamedBrush(scene, names, polygon.surface);
+            std::array<std::array<float, 2>, 4> expected{};
+            if (brush != nullptr) {
+                expected = PolygonTexCoords(*brush, object, polygon);
+            }
+            const std::string where = "line " + std::to_string(faces[face].line) + ": ";
+            for (std::uint32_t c = 0; c < polygon.cornerCount; ++c) {
+                const std::uint32_t k = polygon.cornerCount - 1 - c;
+                const ObjCorner& corner = faces[face].corners[c];
+                if (corner.point != pointBase + polygon.corners[k]) {
+                    return where + "a corner on another point than its polygon's";
+                }
+                if ((corner.coord != 0) != (brush != nullptr)) {
+                    return where + (brush != nullptr ? "a painted corner without its vt"
+                                                     : "a vt on a corner no picture paints");
+                }
+                if (brush == nullptr) {
+                    continue;
+                }
+                // u as the float it is; v as 1 - v to the nine digits written.
+                const auto [u, v] = coords[corner.coord - 1];
+                const double down = 1.0 - double(expected[k][1]);
+                if (float(u) != expected[k][0] ||
+                    !(std::fabs(v - down) <= 1e-8 * std::fmax(1.0, std::fabs(down)))) {
+                    return where + "a corner's vt is not its polygon's place on the picture";
+                }
+            }
+        }
+        pointBase += object.points.size();
+    }
+    if (face != faces.size()) {
+        return std::to_string(faces.size()) + " faces for " + std::to_string(face) + " polygons";
+    }
+    return "";
+}
+
+std::string CheckPaintedLwo2(const Scene& scene, const std::vector<std::string>& names,
+                             const std::vector<std::uint8_t>& bytes) {
+    std::map<std::uint32_t, std::string> clips;
+    std::vector<UvLayer> layers;
+    const std::string fault = EachChunk(bytes, "LWO2", [&](std::uint32_t id, Cursor in) {
+        if (id == Id("CLIP")) {
+            std::uint32_t number = 0, still = 0, length = 0;
+            std::string name;
+            if (!in.U4(number) || !in.U4(still) || still != Id("STIL") || !in.U2(length) ||
+                length != in.left || !in.String(name) || in.left != 0) {
+                return std::string("a CLIP that is no STIL of its name");
+            }
+            if (!clips.emplace(number, name).second) {
+                return "two CLIP numbered " + std::to_string(number);
+            }
+        } else if (id == Id("LAYR")) {
+            layers.emplace_back();
+        } else if (layers.empty()) {
+            return std::string();
+        } else if (id == Id("PNTS")) {
+            layers.back().points = in.left / 12;
+        } else if (id == Id("POLS")) {
+            return CountPolygons(in, layers.back());
+        } else if (id == Id("VMAP") || id == Id("VMAD")) {
+            return ReadUvMap(in, id == Id("VMAD"), layers.back());
+        }
+        return std::string();
+    });
+    if (!fault.empty()) {
+        return fault;
+    }
+    std::map<std::uint32_t, std::string> expectedClips;
+    for (std::size_t i = 0; i < scene.brushes.size() && i < names.size(); ++i) {
+        if (scene.brushes[i].Painted() && !names[i].empty()) {
+            expectedClips.emplace(std::uint32_t(i + 1), names[i]);
+        }
+    }
+    if (clips != expectedClips) {
+        return std::to_string(clips.size()) + " CLIP for " + std::to_string(expectedClips.size()) +
+               " named pictures, or another name";
+    }
+    if (layers.size() != scene.objects.size()) {
+        return std::to_string(layers.size()) + " layers for " +
+               std::to_string(scene.objects.size()) + " objects";
+    }
+    for (std::size_t o = 0; o < scene.objects.size(); ++o) {
+        const SceneObject& object = scene.objects[o];
+        const UvLayer& layer = layers[o];
+        std::set<std::string> maps;
+        for (const ScenePolygon& polygon : object.polygons) {
+            if (NamedBrush(scene, names, polygon.surface) != nullptr) {
+                maps.insert(Lwo2UvMapName(std::size_t(scene.surfaces[polygon.surface].brush)));
+            }
+        }
+        std::set<std::string> pointMaps, cornerMaps;
+        for (const auto& map : layer.pointValues) {
+            pointMaps.insert(map.first);
+        }
+        for (const auto& map : layer.cornerValues) {
+            cornerMaps.insert(map.first);
+        }
+        if (pointMaps != maps || cornerMaps != maps) {
+            return "layer " + std::to_string(o) + " has " + std::to_string(pointMaps.size()) +
+                   " VMAP and " + std::to_string(cornerMaps.size()) + " VMAD TXUV for " +
+                   std::to_string(maps.size()) + " brushes";
+        }
+        for (std::size_t i = 0; i < object.polygons.size(); ++i) {
+            const ScenePolygon& polygon = object.polygons[i];
+            const SceneBrush* brush = NamedBrush(scene, names, polygon.surface);
+            if (brush == nullptr) {
+                continue;
+            }
+            const std::string map =
+                Lwo2UvMapName(std::size_t(scene.surfaces[polygon.surface].brush));
+            const auto& points = layer.pointValues.at(map);
+            const auto& corners = layer.cornerValues.at(map);
+            const auto coords = PolygonTexCoords(*brush, object, polygon);
+            for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
+                const std::uint32_t point = polygon.corners[k];
+                // A reader takes the polygon's own value, else the point's.
+                const auto own = corners.find({point, std::uint32_t(i)});
+                const auto shared = points.find(point);
+                if (own == corners.end() && shared == points.end()) {
+                    return PolygonName(o, i) + " has a corner without a TXUV value";
+                }
+                const Place value = own != corners.end() ? own->second : shared->second;
+                if (value.first != coords[k][0] ||
+                    value.second != float(1.0 - double(coords[k][1]))) {
+                    return PolygonName(o, i) + " reads back another place on its picture";
+                }
+            }
+        }
+    }
+    return "";
+}
+
+std::string CheckPaintedLwob(const Scene& scene, const std::vector<std::string>& names,
+                             const std::vector<std::uint8_t>& bytes) {
+    std::size_t surface = 0;
+    const std::string fault = EachChunk(bytes, "LWOB", [&](std::uint32_t id, Cursor in) {
+        if (id != Id("SURF")) {
+            return std::string();
+        }
+        if (surface >= scene.surfaces.size()) {
+            return std::string("more SURF than surfaces");
+        }
+        const std::size_t number = surface++;
+        const std::string where = "SURF " + std::to_string(number) + ": ";
+        const SceneSurface& look = scene.surfaces[number];
+        if (!in.Skip((look.name.size() + 2) / 2 * 2)) {
+            return where + "cut short in its name";
+        }
+        std::string picture, why;
+        bool size = false, centre = false;
+        while (in.left > 0) {
+            std::uint32_t sub = 0, length = 0;
+            if (!in.U4(sub) || !in.U2(length) || length > in.left) {
+                return where + "a sub-chunk runs past it";
+            }
+            Cursor body{in.at, length};
+            in.Skip(length);
+            if (sub == Id("TIMG") && !body.String(picture)) {
+                return where + "a TIMG without its ending";
+            }
+            if (sub == Id("TSIZ") || sub == Id("TCTR")) {
+                float value[3];
+                if (length != 12 || !body.F4(value[0]) || !body.F4(value[1]) ||
+                    !body.F4(value[2])) {
+                    return where + "a TSIZ or TCTR of " + std::to_string(length) + " bytes";
+                }
+                for (float v : value) {
+                    if (!std::isfinite(v)) {
+                        return where + "a TSIZ or TCTR that is not finite";
+                    }
+                }
+                (sub == Id("TSIZ") ? size : centre) = true;
+            }
+        }
+        const SceneBrush* brush = NamedBrush(scene, names, std::uint32_t(number));
+        const bool held = brush != nullptr && LwobHoldsBrush(*brush, why);
+        if (held ? picture != names[std::size_t(look.brush)] || !size || !centre
+                 : !picture.empty()) {
+            return where + (held ? "without the texture of its picture"
+                                 : "a texture LWOB cannot hold, or of no picture");
+        }
+        return std::string();
+    });
+    if (!fault.empty()) {
+        return fault;
+    }
+    if (surface != scene.surfaces.size()) {
+        return std::to_string(surface) + " SURF for " + std::to_string(scene.surfaces.size()) +
+               " surfaces";
+    }
+    return "";
+}
+
+} // namespace fuzzsupport
