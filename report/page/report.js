@@ -146,10 +146,9 @@
             map.wrapT = wraps[texture.wrapT];
             // v runs down the picture, as in glTF.
             map.flipY = false;
-            // Without mipmaps a clamped picture of any size is drawn as it is:
-            // WebGL 1 would otherwise shrink it to a power of two.
-            map.generateMipmaps = false;
-            map.minFilter = THREE.LinearFilter;
+            // The pictures' sides are powers of two, which WebGL 1 mipmaps as
+            // they are; close up a brush's pixels stay square, as in the glb.
+            map.magFilter = THREE.NearestFilter;
             // Where three.js manages colour, the picture is sRGB as the surfaces'
             // colours are; older releases take both as they stand.
             if (THREE.SRGBColorSpace !== undefined) map.colorSpace = THREE.SRGBColorSpace;

@@ -124,6 +124,9 @@ def build_library(source_dir, library):
         converting.append(os.path.basename(example))
     if not converting:
         raise CheckFailed("no examples/*.iob in %s" % source_dir)
+    # The globe's brush picture, where the globe looks for it.
+    shutil.copytree(os.path.join(source_dir, "examples", "Brushes"),
+                    os.path.join(library, "Brushes"))
 
     # Still a FORM TDDD in its first 12 bytes, so it is an object, but it
     # ends inside its point table.
@@ -230,7 +233,7 @@ def open_view(driver, path):
             }
             // The canvas, copied into a 2D one to count its colours.
             const canvas = viewer.querySelector('canvas');
-            let colours = 0;
+            let colours = 0, greens = 0;
             if (canvas) {
                 const copy = document.createElement('canvas');
                 copy.width = canvas.width;
@@ -241,6 +244,8 @@ def open_view(driver, path):
                 const seen = new Set();
                 for (let i = 0; i < pixels.length; i += 4) {
                     seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+                    // Green well above red and blue: only a picture's land.
+                    greens += pixels[i + 1] > pixels[i] + 30 && pixels[i + 1] > pixels[i + 2] + 30;
                 }
                 colours = seen.size;
             }
@@ -251,6 +256,7 @@ def open_view(driver, path):
                 objects: Array.from(document.querySelectorAll('#viewer-objects li'),
                                     item => item.textContent),
                 colours: colours,
+                greens: greens,
                 scripts: viewer.querySelectorAll('script').length,
             };
             document.getElementById('viewer-close').click();
@@ -290,7 +296,7 @@ def use_controls(driver):
         driver.execute_script("document.querySelector('th[data-sort=\"points\"]').click();")
         seen["sorted " + order] = visible_rows(driver)
     seen["views"] = {path: open_view(driver, path)
-                     for path in ("car.iob", MARKUP_FILE, LATIN1_FILE)}
+                     for path in ("car.iob", "globe.iob", MARKUP_FILE, LATIN1_FILE)}
     seen["markup elements"] = driver.execute_script(
         "return document.querySelectorAll('#files tbody script, #files tbody b').length;")
     return seen
@@ -405,6 +411,13 @@ def check_controls(controls, results):
         problems.append("the 3D view of car.iob is %d flat colours" % car["colours"])
     if car["objects"] != ["Body", "Cabin", "Wheel", "Wheel", "Wheel", "Wheel"]:
         problems.append("the 3D view of car.iob lists %s" % car["objects"])
+    globe = controls["views"]["globe.iob"]
+    if globe["drawn"] != "yes" or globe["message"]:
+        problems.append("the 3D view of globe.iob was not drawn: %r" % globe["message"])
+    elif globe["greens"] < 100:
+        # Its surface is blue; the brush's picture brings the land.
+        problems.append("the 3D view of globe.iob shows no picture (%d green pixels)"
+                        % globe["greens"])
     markup = controls["views"][MARKUP_FILE]
     if markup["title"] != MARKUP_FILE or markup["objects"] != [MARKUP_OBJECT] or markup["scripts"]:
         problems.append("the 3D view shows the names that hold markup as %r, %r (%d scripts)"
