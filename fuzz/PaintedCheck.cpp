@@ -6,6 +6,8 @@
 #include "lwo2/Lwo2Writer.h"
 #include "mesh/BrushMap.h"
 #include "picture/BrushPictures.h"
+#include "support/Lwo2Reader.h"
+#include "support/LwobReader.h"
 
 #include <tiny_gltf.h>
 
@@ -42,92 +44,6 @@ const SceneBrush* NamedBrush(const Scene& scene, const std::vector<std::string>&
 
 std::string PolygonName(std::size_t object, std::size_t polygon) {
     return "object " + std::to_string(object) + ", polygon " + std::to_string(polygon);
-}
-
-// Big-endian fields of an IFF body, each refused past its end.
-struct Cursor {
-    const std::uint8_t* at;
-    std::size_t left;
-
-    bool Skip(std::size_t count) {
-        if (count > left) {
-            return false;
-        }
-        at += count;
-        left -= count;
-        return true;
-    }
-    bool U2(std::uint32_t& value) {
-        if (left < 2) {
-            return false;
-        }
-        value = std::uint32_t(at[0]) << 8 | at[1];
-        return Skip(2);
-    }
-    bool U4(std::uint32_t& value) {
-        if (left < 4) {
-            return false;
-        }
-        value = std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 |
-                std::uint32_t(at[2]) << 8 | at[3];
-        return Skip(4);
-    }
-    bool F4(float& value) {
-        std::uint32_t bits;
-        if (!U4(bits)) {
-            return false;
-        }
-        std::memcpy(&value, &bits, 4);
-        return true;
-    }
-    // LWO2's variable-length index: two bytes, or four after 0xFF.
-    bool Index(std::uint32_t& value) {
-        if (left >= 1 && at[0] == 0xFF) {
-            return U4(value) && ((value &= 0x00FFFFFF), true);
-        }
-        return U2(value);
-    }
-    // A string ending in its zero byte, padded to an even length.
-    bool String(std::string& text) {
-        const void* end = left > 0 ? std::memchr(at, 0, left) : nullptr;
-        if (end == nullptr) {
-            return false;
-        }
-        const auto length = std::size_t(static_cast<const std::uint8_t*>(end) - at);
-        text.assign(reinterpret_cast<const char*>(at), length);
-        return Skip((length + 2) / 2 * 2);
-    }
-};
-
-std::uint32_t Id(const char (&id)[5]) {
-    return std::uint32_t(std::uint8_t(id[0])) << 24 | std::uint32_t(std::uint8_t(id[1])) << 16 |
-           std::uint32_t(std::uint8_t(id[2])) << 8 | std::uint8_t(id[3]);
-}
-
-// Calls each(id, body) for every chunk of a whole FORM of type; a text when
-// the file does not hold together.
-template <typename Each>
-std::string EachChunk(const std::vector<std::uint8_t>& bytes, const char (&type)[5], Each each) {
-    Cursor file{bytes.data(), bytes.size()};
-    std::uint32_t form = 0, size = 0, kind = 0;
-    if (!file.U4(form) || form != Id("FORM") || !file.U4(size) || size != bytes.size() - 8 ||
-        !file.U4(kind) || kind != Id(type)) {
-        return std::string("not a whole FORM ") + type;
-    }
-    while (file.left > 0) {
-        std::uint32_t id = 0, length = 0;
-        if (!file.U4(id) || !file.U4(length) || length > file.left) {
-            return "a chunk runs past the FORM";
-        }
-        if (std::string fault = each(id, Cursor{file.at, length}); !fault.empty()) {
-            return fault;
-        }
-        file.Skip(length);
-        if (length % 2 != 0 && !file.Skip(1)) {
-            return "an odd chunk without its pad byte";
-        }
-    }
-    return "";
 }
 
 // ---- glb ----------------------------------------------------------------------
@@ -271,85 +187,6 @@ bool ReadCorner(const std::string& text, std::size_t points, std::size_t coords,
            (coord.empty() || (corner.coord >= 1 && corner.coord <= coords)) &&
            number(text.substr(second + 1), corner.normal) && corner.normal >= 1 &&
            corner.normal <= normals;
-}
-
-// ---- LWO2 ---------------------------------------------------------------------
-
-struct UvLayer {
-    std::size_t points = 0, polygons = 0;
-    std::map<std::string, std::map<std::uint32_t, Place>> pointValues;
-    std::map<std::string, std::map<std::pair<std::uint32_t, std::uint32_t>, Place>> cornerValues;
-};
-
-std::string ReadUvMap(Cursor in, bool perPolygon, UvLayer& layer) {
-    std::uint32_t type = 0, dimension = 0;
-    std::string name;
-    if (!in.U4(type) || !in.U2(dimension) || !in.String(name)) {
-        return "a vertex map cut short";
-    }
-    if (type != Id("TXUV")) {
-        return "";
-    }
-    if (dimension != 2) {
-        return "a TXUV map of dimension " + std::to_string(dimension);
-    }
-    std::map<std::uint32_t, Place>* points = nullptr;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, Place>* corners = nullptr;
-    if (perPolygon) {
-        const auto [map, added] = layer.cornerValues.try_emplace(name);
-        corners = &map->second;
-        if (!added) {
-            return "two VMAD '" + name + "' in one layer";
-        }
-    } else {
-        const auto [map, added] = layer.pointValues.try_emplace(name);
-        points = &map->second;
-        if (!added) {
-            return "two VMAP '" + name + "' in one layer";
-        }
-    }
-    while (in.left > 0) {
-        std::uint32_t point = 0, polygon = 0;
-        float u = 0, v = 0;
-        if (!in.Index(point) || (perPolygon && !in.Index(polygon)) || !in.F4(u) || !in.F4(v)) {
-            return "a TXUV value cut short";
-        }
-        if (point >= layer.points || (perPolygon && polygon >= layer.polygons)) {
-            return "a TXUV value for point " + std::to_string(point) + ", polygon " +
-                   std::to_string(polygon) + " of a layer of " + std::to_string(layer.points) +
-                   " and " + std::to_string(layer.polygons);
-        }
-        if (!std::isfinite(u) || !std::isfinite(v)) {
-            return "a TXUV value that is not finite";
-        }
-        const bool added = perPolygon
-                               ? corners->emplace(std::pair{point, polygon}, Place{u, v}).second
-                               : points->emplace(point, Place{u, v}).second;
-        if (!added) {
-            return "a TXUV map gives one corner twice";
-        }
-    }
-    return "";
-}
-
-std::string CountPolygons(Cursor in, UvLayer& layer) {
-    std::uint32_t type = 0;
-    if (!in.U4(type)) {
-        return "POLS without its type";
-    }
-    while (in.left > 0) {
-        std::uint32_t count = 0, index = 0;
-        if (!in.U2(count)) {
-            return "POLS cut short";
-        }
-        for (std::uint32_t k = 0; k < (count & 0x03FF); ++k) {
-            if (!in.Index(index)) {
-                return "POLS cut short";
-            }
-        }
-        ++layer.polygons;
-    }
-    return "";
 }
 
 } // namespace
@@ -585,36 +422,14 @@ std::string CheckPaintedObj(const Scene& scene, const std::vector<std::string>& 
 
 std::string CheckPaintedLwo2(const Scene& scene, const std::vector<std::string>& names,
                              const std::vector<std::uint8_t>& bytes) {
-    std::map<std::uint32_t, std::string> clips;
-    std::vector<UvLayer> layers;
-    const std::string fault = EachChunk(bytes, "LWO2", [&](std::uint32_t id, Cursor in) {
-        if (id == Id("CLIP")) {
-            std::uint32_t number = 0, still = 0, length = 0;
-            std::string name;
-            if (!in.U4(number) || !in.U4(still) || still != Id("STIL") || !in.U2(length) ||
-                length != in.left || !in.String(name) || in.left != 0) {
-                return std::string("a CLIP that is no STIL of its name");
-            }
-            if (!clips.emplace(number, name).second) {
-                return "two CLIP numbered " + std::to_string(number);
-            }
-        } else if (id == Id("LAYR")) {
-            layers.emplace_back();
-        } else if (layers.empty()) {
-            return std::string();
-        } else if (id == Id("PNTS")) {
-            layers.back().points = in.left / 12;
-        } else if (id == Id("POLS")) {
-            return CountPolygons(in, layers.back());
-        } else if (id == Id("VMAP") || id == Id("VMAD")) {
-            return ReadUvMap(in, id == Id("VMAD"), layers.back());
-        }
-        return std::string();
-    });
-    if (!fault.empty()) {
+    Lwo2Object written;
+    if (const std::string fault = ParseLwo2(bytes.data(), bytes.size(), written); !fault.empty()) {
         return fault;
     }
-    std::map<std::uint32_t, std::string> expectedClips;
+    std::map<std::uint32_t, std::string> clips, expectedClips;
+    for (const Lwo2Clip& clip : written.clips) {
+        clips.emplace(clip.index, clip.still);
+    }
     for (std::size_t i = 0; i < scene.brushes.size() && i < names.size(); ++i) {
         if (scene.brushes[i].Painted() && !names[i].empty()) {
             expectedClips.emplace(std::uint32_t(i + 1), names[i]);
@@ -624,31 +439,35 @@ std::string CheckPaintedLwo2(const Scene& scene, const std::vector<std::string>&
         return std::to_string(clips.size()) + " CLIP for " + std::to_string(expectedClips.size()) +
                " named pictures, or another name";
     }
-    if (layers.size() != scene.objects.size()) {
-        return std::to_string(layers.size()) + " layers for " +
+    if (written.layers.size() != scene.objects.size()) {
+        return std::to_string(written.layers.size()) + " layers for " +
                std::to_string(scene.objects.size()) + " objects";
     }
     for (std::size_t o = 0; o < scene.objects.size(); ++o) {
         const SceneObject& object = scene.objects[o];
-        const UvLayer& layer = layers[o];
-        std::set<std::string> maps;
+        const Lwo2Layer& layer = written.layers[o];
+        std::set<std::string> maps, pointMaps, cornerMaps;
         for (const ScenePolygon& polygon : object.polygons) {
             if (NamedBrush(scene, names, polygon.surface) != nullptr) {
                 maps.insert(Lwo2UvMapName(std::size_t(scene.surfaces[polygon.surface].brush)));
             }
         }
-        std::set<std::string> pointMaps, cornerMaps;
-        for (const auto& map : layer.pointValues) {
-            pointMaps.insert(map.first);
+        for (const Lwo2UvMap& map : layer.uvMaps) {
+            pointMaps.insert(map.name);
         }
-        for (const auto& map : layer.cornerValues) {
-            cornerMaps.insert(map.first);
+        for (const Lwo2UvMap& map : layer.cornerUvMaps) {
+            cornerMaps.insert(map.name);
         }
-        if (pointMaps != maps || cornerMaps != maps) {
-            return "layer " + std::to_string(o) + " has " + std::to_string(pointMaps.size()) +
-                   " VMAP and " + std::to_string(cornerMaps.size()) + " VMAD TXUV for " +
+        if (pointMaps != maps || cornerMaps != maps || layer.uvMaps.size() != maps.size() ||
+            layer.cornerUvMaps.size() != maps.size()) {
+            return "layer " + std::to_string(o) + " has " + std::to_string(layer.uvMaps.size()) +
+                   " VMAP and " + std::to_string(layer.cornerUvMaps.size()) + " VMAD TXUV for " +
                    std::to_string(maps.size()) + " brushes";
         }
+        const auto named = [](const std::vector<Lwo2UvMap>& all, const std::string& name) {
+            return *std::find_if(all.begin(), all.end(),
+                                 [&name](const Lwo2UvMap& map) { return map.name == name; });
+        };
         for (std::size_t i = 0; i < object.polygons.size(); ++i) {
             const ScenePolygon& polygon = object.polygons[i];
             const SceneBrush* brush = NamedBrush(scene, names, polygon.surface);
@@ -657,20 +476,24 @@ std::string CheckPaintedLwo2(const Scene& scene, const std::vector<std::string>&
             }
             const std::string map =
                 Lwo2UvMapName(std::size_t(scene.surfaces[polygon.surface].brush));
-            const auto& points = layer.pointValues.at(map);
-            const auto& corners = layer.cornerValues.at(map);
+            const Lwo2UvMap points = named(layer.uvMaps, map);
+            const Lwo2UvMap corners = named(layer.cornerUvMaps, map);
             const auto coords = PolygonTexCoords(*brush, object, polygon);
             for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
                 const std::uint32_t point = polygon.corners[k];
                 // A reader takes the polygon's own value, else the point's.
-                const auto own = corners.find({point, std::uint32_t(i)});
-                const auto shared = points.find(point);
-                if (own == corners.end() && shared == points.end()) {
+                const auto own = corners.corners.find({point, std::uint32_t(i)});
+                const auto shared = points.points.find(point);
+                if (own == corners.corners.end() && shared == points.points.end()) {
                     return PolygonName(o, i) + " has a corner without a TXUV value";
                 }
-                const Place value = own != corners.end() ? own->second : shared->second;
-                if (value.first != coords[k][0] ||
-                    value.second != float(1.0 - double(coords[k][1]))) {
+                const std::array<float, 2> value =
+                    own != corners.corners.end() ? own->second : shared->second;
+                if (!std::isfinite(value[0]) || !std::isfinite(value[1])) {
+                    return PolygonName(o, i) + " has a TXUV value that is not finite";
+                }
+                if (PlaceOf(value[0], value[1]) !=
+                    PlaceOf(coords[k][0], float(1.0 - double(coords[k][1])))) {
                     return PolygonName(o, i) + " reads back another place on its picture";
                 }
             }
@@ -681,61 +504,36 @@ std::string CheckPaintedLwo2(const Scene& scene, const std::vector<std::string>&
 
 std::string CheckPaintedLwob(const Scene& scene, const std::vector<std::string>& names,
                              const std::vector<std::uint8_t>& bytes) {
-    std::size_t surface = 0;
-    const std::string fault = EachChunk(bytes, "LWOB", [&](std::uint32_t id, Cursor in) {
-        if (id != Id("SURF")) {
-            return std::string();
-        }
-        if (surface >= scene.surfaces.size()) {
-            return std::string("more SURF than surfaces");
-        }
-        const std::size_t number = surface++;
+    LwobObject written;
+    if (const std::string fault = ParseLwob(bytes.data(), bytes.size(), written); !fault.empty()) {
+        return fault;
+    }
+    if (written.surfaceChunks.size() != scene.surfaces.size()) {
+        return std::to_string(written.surfaceChunks.size()) + " SURF for " +
+               std::to_string(scene.surfaces.size()) + " surfaces";
+    }
+    for (std::size_t number = 0; number < scene.surfaces.size(); ++number) {
         const std::string where = "SURF " + std::to_string(number) + ": ";
-        const SceneSurface& look = scene.surfaces[number];
-        if (!in.Skip((look.name.size() + 2) / 2 * 2)) {
-            return where + "cut short in its name";
-        }
-        std::string picture, why;
-        bool size = false, centre = false;
-        while (in.left > 0) {
-            std::uint32_t sub = 0, length = 0;
-            if (!in.U4(sub) || !in.U2(length) || length > in.left) {
-                return where + "a sub-chunk runs past it";
-            }
-            Cursor body{in.at, length};
-            in.Skip(length);
-            if (sub == Id("TIMG") && !body.String(picture)) {
-                return where + "a TIMG without its ending";
-            }
-            if (sub == Id("TSIZ") || sub == Id("TCTR")) {
-                float value[3];
-                if (length != 12 || !body.F4(value[0]) || !body.F4(value[1]) ||
-                    !body.F4(value[2])) {
-                    return where + "a TSIZ or TCTR of " + std::to_string(length) + " bytes";
+        const std::vector<LwobTexture>& textures = written.surfaceChunks[number].textures;
+        for (const LwobTexture& texture : textures) {
+            for (float v : {texture.size[0], texture.size[1], texture.size[2], texture.centre[0],
+                            texture.centre[1], texture.centre[2]}) {
+                if (!std::isfinite(v)) {
+                    return where + "a TSIZ or TCTR that is not finite";
                 }
-                for (float v : value) {
-                    if (!std::isfinite(v)) {
-                        return where + "a TSIZ or TCTR that is not finite";
-                    }
-                }
-                (sub == Id("TSIZ") ? size : centre) = true;
             }
         }
+        std::string why;
         const SceneBrush* brush = NamedBrush(scene, names, std::uint32_t(number));
         const bool held = brush != nullptr && LwobHoldsBrush(*brush, why);
-        if (held ? picture != names[std::size_t(look.brush)] || !size || !centre
-                 : !picture.empty()) {
+        const bool textured = textures.size() == 1 && textures[0].kind == "CTEX" &&
+                              textures[0].sizeGiven && textures[0].centreGiven;
+        if (held
+                ? !textured || textures[0].image != names[std::size_t(scene.surfaces[number].brush)]
+                : !textures.empty()) {
             return where + (held ? "without the texture of its picture"
                                  : "a texture LWOB cannot hold, or of no picture");
         }
-        return std::string();
-    });
-    if (!fault.empty()) {
-        return fault;
-    }
-    if (surface != scene.surfaces.size()) {
-        return std::to_string(surface) + " SURF for " + std::to_string(scene.surfaces.size()) +
-               " surfaces";
     }
     return "";
 }
