@@ -3,10 +3,10 @@
 // damaged object, an object whose alignment stops, two objects that would
 // write one output and a symbolic-link loop. Every output must be what
 // Quadwise writes for the same file.
+#include "IlbmBuilder.h"
 #include "TdddBuilder.h"
 #include "preview/Rasteriser.h"
 #include "report/FileReport.h"
-#include "IlbmBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
 

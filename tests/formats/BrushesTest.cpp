@@ -5,9 +5,9 @@
 // readers. A place is given on the picture as it is stored: u from its left
 // edge, v from its top row. Frames: the file's a, b, c is glTF's and OBJ's
 // a, c, -b and LightWave's a, c, b.
+#include "IlbmBuilder.h"
 #include "TdddBuilder.h"
 #include "formats/AccessorValues.h"
-#include "IlbmBuilder.h"
 #include "support/Lwo2Reader.h"
 #include "support/LwobReader.h"
 #include "support/RunProgram.h"
