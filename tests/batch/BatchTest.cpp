@@ -127,6 +127,27 @@ struct Library {
     std::string out = scratch.Join("converted");
 };
 
+// One run of the library in format, into its own folder: what it printed,
+// its folder and its JSON results.
+struct FormatRun {
+    ProgramRun run;
+    std::string out;
+    nlohmann::json results;
+};
+
+FormatRun RunFormat(const Library& library, const std::string& format,
+                    std::vector<std::string> more = {}) {
+    FormatRun made;
+    made.out = library.scratch.Join(format);
+    const std::string json = library.scratch.Join(format + ".json");
+    std::vector<std::string> arguments{"-f", format, library.root, "-o", made.out, "--json", json};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    made.run = RunProgram(Batch, arguments);
+    const std::string text = ReadFileText(json);
+    made.results = text.empty() ? nlohmann::json() : nlohmann::json::parse(text);
+    return made;
+}
+
 TEST(Batch, AsQuadwiseConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
     Library library;
     const std::string& lib = library.root;
@@ -386,12 +407,8 @@ TEST(Batch, PartsLeftOutAreListedByKindAndNameForEachFormat) {
     };
     for (const auto& format : formats) {
         SCOPED_TRACE(format.format);
-        const std::string out = library.scratch.Join(format.format);
-        const std::string json = library.scratch.Join(std::string(format.format) + ".json");
-        const ProgramRun run =
-            RunProgram(Batch, {"-f", format.format, library.root, "-o", out, "--json", json});
+        const auto [run, out, results] = RunFormat(library, format.format);
         EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
-        const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
         std::map<std::string, nlohmann::json> byFile;
         for (const nlohmann::json& entry : results["files"]) {
             byFile[entry["relative"]] = entry;
@@ -444,14 +461,9 @@ TEST(Batch, WritesEveryFormatFromTheSameConversion) {
     };
     for (const auto& format : formats) {
         SCOPED_TRACE(format.format);
-        const std::string out = library.scratch.Join(format.format);
-        const std::string json = library.scratch.Join(std::string(format.format) + ".json");
-        const ProgramRun run =
-            RunProgram(Batch, {"-f", format.format, library.root, "-o", out, "--json", json});
+        const auto [run, out, results] = RunFormat(library, format.format);
         EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
-        const std::set<std::string> files = Outputs(out);
-        EXPECT_EQ(files, format.files);
-        const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
+        EXPECT_EQ(Outputs(out), format.files);
         for (const nlohmann::json& entry : results["files"]) {
             EXPECT_EQ(entry["status"], "converted") << entry.dump(1);
             EXPECT_EQ(fs::path(entry["output"].get<std::string>()).extension(), format.extension);
@@ -516,15 +528,10 @@ TEST(Batch, BrushPicturesAreFoundOrNamedAndTheFileStillConverts) {
     };
     for (const auto& format : formats) {
         SCOPED_TRACE(format.format);
-        const std::string out = library.scratch.Join(format.format);
-        const std::string json = library.scratch.Join(std::string(format.format) + ".json");
-        const ProgramRun run = RunProgram(Batch, {"-f", format.format, library.root, "-o", out,
-                                                  "--json", json, "--brushes", brushes});
+        const auto [run, out, results] = RunFormat(library, format.format, {"--brushes", brushes});
         EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
-        const std::set<std::string> files = Outputs(out);
         // Nothing is left under a temporary name.
-        EXPECT_EQ(files, format.files);
-        const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
+        EXPECT_EQ(Outputs(out), format.files);
         nlohmann::json entry;
         for (const nlohmann::json& file : results["files"]) {
             // The pictures are files of the library too, and no objects.
