@@ -6,6 +6,7 @@
 #include "batch/Inputs.h"
 #include "batch/Progress.h"
 #include "batch/WorkerPool.h"
+#include "quads/BestPairing.h"
 #include "report/HtmlReport.h"
 #include "report/JsonResults.h"
 #include "report/Summary.h"
@@ -13,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -43,7 +45,12 @@ struct Options {
     std::string format; // a name in the table of formats
     std::string json;
     std::vector<std::string> brushFolders;
+    std::string quads = "best";
+    double quadAngle = 0; // degrees; 0: Quadwise's agreement of normals
 };
+
+// The least dot product of normals of Quadwise's merge, as an angle.
+const double QuadwiseAngle = std::acos(CoplanarAgreement) * 180 / 3.14159265358979323846;
 
 std::string ViewDataName(std::size_t position) {
     char name[32];
@@ -142,6 +149,15 @@ int Run(const Options& options) {
     std::vector<FileReport> reports(keepEvery ? walk.files.size() : 0);
     std::map<std::size_t, FileReport> failures; // by file, when not keeping every report
     BatchSummary summary;
+    QuadMerge quadMerge;
+    if (options.quadAngle > 0) {
+        quadMerge.agreement = std::cos(options.quadAngle * 3.14159265358979323846 / 180);
+    }
+    if (options.quads == "best") {
+        quadMerge.pairing = BestPairing;
+    }
+    summary.quadPairing = options.asQuadwise ? "as Quadwise" : options.quads;
+    summary.quadAngle = options.quadAngle > 0 ? options.quadAngle : QuadwiseAngle;
     auto keep = [&](std::size_t file, FileReport report) {
         Tally(summary, report);
         if (keepEvery) {
@@ -178,6 +194,7 @@ int Run(const Options& options) {
         made.input = input.path;
         made.output = input.output;
         made.asQuadwise = options.asQuadwise;
+        made.quadMerge = quadMerge;
         made.format = &format;
         made.brushFolders = options.brushFolders;
         if (!companionExtension.empty()) {
@@ -334,6 +351,28 @@ int main(int argc, char** argv) {
                  "Convert each file exactly as Quadwise does: only its root object, in one "
                  "surface, with Quadwise's bytes and console text; the report says what is "
                  "left out");
+    auto* quads =
+        app.add_option("--quads", options.quads,
+                       "How neighbouring triangles in one plane become quads: best pairs as "
+                       "many as can be paired, the squarest quads among such pairings, and "
+                       "leaves concave pairs as triangles; greedy is Quadwise's merge, which "
+                       "joins a triangle only where it has a single such neighbour")
+            ->check(CLI::IsMember({"best", "greedy"}))
+            ->type_name("best|greedy")
+            ->capture_default_str();
+    char defaultAngle[16];
+    std::snprintf(defaultAngle, sizeof defaultAngle, "%.2f", quadwise::QuadwiseAngle);
+    auto* quadAngle =
+        app.add_option("--quad-angle", options.quadAngle,
+                       std::string("Join neighbours whose normals are at most DEGREES apart "
+                                   "(default: ") +
+                           defaultAngle +
+                           ", Quadwise's). A larger angle joins triangles that only nearly "
+                           "lie in one plane: their quad is bent along its diagonal by up to "
+                           "that angle, and LightWave and OBJ readers may draw it flat or "
+                           "split it either way; glb keeps the two original triangles")
+            ->check(CLI::Range(0.01, 45.0))
+            ->type_name("DEGREES");
     app.add_option("--brushes", options.brushFolders,
                    "Also look for brush pictures in DIR, after each object's own folder "
                    "(may be given more than once)")
@@ -349,6 +388,11 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "quadwise-batch 1.0 (the converter of Quadwise 1.0)");
     try {
         app.parse(argc, argv);
+        if (options.asQuadwise && (quads->count() > 0 || quadAngle->count() > 0)) {
+            throw CLI::ValidationError("--as-quadwise",
+                                       "merges quads as Quadwise does; it cannot be combined "
+                                       "with --quads or --quad-angle");
+        }
         if (options.asQuadwise && options.format != "lwo") {
             throw CLI::ValidationError("--as-quadwise",
                                        "writes what Quadwise writes, LWOB only; it cannot be "

@@ -91,7 +91,7 @@ bool WriteBrushPictures(const Scene& scene, const ConversionJob& job, std::size_
 Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_t index,
                          pid_t parent) {
     Outcome outcome;
-    FileConversion conversion = ConvertFile(job.input.c_str(), nullptr);
+    FileConversion conversion = ConvertFile(job.input.c_str(), nullptr, job.quadMerge);
     outcome.faceNotes = conversion.unchainedFaces;
     outcome.firstFaceNote = conversion.firstUnchainedFace;
     Scene& scene = conversion.scene;

@@ -8,6 +8,7 @@
 #include "batch/Formats.h"
 #include "batch/Inputs.h"
 #include "batch/WorkerPool.h"
+#include "process/Stages.h"
 #include "report/FileReport.h"
 
 #include <cstddef>
@@ -24,6 +25,8 @@ struct ConversionJob {
     const OutputFormat* format = nullptr;
     // Exactly as Quadwise converts the file: the root object in one surface, LWOB.
     bool asQuadwise = false;
+    // How a whole file's triangles become quads.
+    QuadMerge quadMerge;
     std::string beforePicture; // PNG paths; empty: no pictures
     std::string afterPicture;
     // Where brush pictures are looked for after the input's own folder.

@@ -281,7 +281,8 @@ void KeepPaintingBrushes(Scene& scene) {
 
 } // namespace
 
-FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
+FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
+                           const QuadMerge& merge) {
     FileConversion result;
     ImagineLoader loader;
     loader.createObject = CreatePolyFace;
@@ -334,7 +335,7 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix) {
         for (const std::int32_t look : faceLooks) {
             converted.loadedColours.push_back(std::get<0>(looks[std::size_t(look)]));
         }
-        const StageReport stages = RunStages(object);
+        const StageReport stages = RunStages(object, merge);
         converted.classified = stages.classified;
         converted.meshClass = stages.meshClass;
         if (stages.failure != nullptr) {

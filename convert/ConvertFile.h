@@ -7,6 +7,7 @@
 #include "mesh/PolyFace.h"
 #include "mesh/Scene.h"
 #include "mesh/Tree.h"
+#include "process/Stages.h"
 #include "system/Failure.h"
 
 #include <cstdint>
@@ -35,9 +36,11 @@ struct FileConversion {
 
 // Loads inputName and converts every description with faces in file order,
 // printing each object's stage messages on standard output as Quadwise does.
-// Surface names begin with surfacePrefix (may be none). On failure the scene
-// holds what was converted before it.
-FileConversion ConvertFile(const char* inputName, const char* surfacePrefix);
+// Surface names begin with surfacePrefix (may be none); merge says how
+// triangles become quads (Quadwise's greedy merge unless told). On failure the
+// scene holds what was converted before it.
+FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
+                           const QuadMerge& merge = {});
 
 // One object as Quadwise converts it, for a scene of one surface (number 0):
 // RecordLoaded takes its points in LightWave's frame, its sharp edges and its

@@ -122,8 +122,9 @@ class PolyFace : public Object {
     // Joins coplanar neighbouring triangles into quads and prints the summary.
     // None on success, or "Out of memory".
     // Counts the quads joined and the faces left for having several
-    // candidates into counts when given.
-    const char* MergeFaces(MergeCounts* counts = nullptr);
+    // candidates into counts when given. Neighbours join when the dot
+    // product of their normals is at least least; Quadwise's is 0.9999.
+    const char* MergeFaces(MergeCounts* counts = nullptr, double least = 0.9999);
 };
 
 // The loader's create-object callback: a new empty PolyFace, or none.

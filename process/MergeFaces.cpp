@@ -7,45 +7,13 @@
 #include "mesh/ValueStack.h"
 #include "process/FaceWalk.h"
 #include "process/Geometry.h"
+#include "process/QuadPairs.h"
 #include "system/Console.h"
 #include "system/System.h"
 
 namespace quadwise {
 
-namespace {
-
-// Normals at most about 0.81 degrees apart; compared in double precision.
-constexpr double CoplanarAgreement = 0.9999;
-
-// The quad runs c -> a -> t -> b: the face's own cycle with the shared side
-// a -> b replaced by the path through the neighbour, keeping its orientation.
-bool Join(PolyFace& object, Face* face, int side, Face* neighbour) {
-    Point* const corners[3] = {face->p0, face->p1, face->p2};
-    Point* a = corners[side];
-    Point* b = corners[(side + 1) % 3];
-    Point* c = corners[(side + 2) % 3];
-    Point* t = OtherVertex(neighbour, a, b);
-    Quad* quad = object.NewQuad();
-    if (quad == nullptr) {
-        return false;
-    }
-    *quad = Quad{c, a, t, b};
-    face->quad = quad;
-    neighbour->mark = 1;
-    neighbour->index = AbsorbedFace;
-    return true;
-}
-
-// Faces that are not marked have not been absorbed: their index is still
-// their position in the file.
-bool SameSurface(const PolyFace& object, const Face* face, const Face* neighbour) {
-    return object.faceSurfaces == nullptr ||
-           object.faceSurfaces[face->index] == object.faceSurfaces[neighbour->index];
-}
-
-} // namespace
-
-const char* PolyFace::MergeFaces(MergeCounts* counts) {
+const char* PolyFace::MergeFaces(MergeCounts* counts, double least) {
     std::int32_t joins = 0;
     std::int32_t ambiguous = 0;
     ClearAllMarks(*this);
@@ -63,7 +31,7 @@ const char* PolyFace::MergeFaces(MergeCounts* counts) {
                     SameSurface(*this, face, neighbour)) {
                     agreement = Dot(face->normal, neighbour->normal);
                 }
-                if (double(agreement) >= CoplanarAgreement) {
+                if (double(agreement) >= least) {
                     ++passing;
                     passingSide = side;
                 }

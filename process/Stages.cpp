@@ -1,10 +1,11 @@
 #include "process/Stages.h"
 
 #include "system/Console.h"
+#include "system/System.h"
 
 namespace quadwise {
 
-StageReport RunStages(PolyFace& object) {
+StageReport RunStages(PolyFace& object, const QuadMerge& merge) {
     StageReport report;
     Print("Initializing object '%s'\n", object.name);
     if ((report.failure = object.BuildTopology()) != nullptr) {
@@ -31,7 +32,18 @@ StageReport RunStages(PolyFace& object) {
     PutLine("Checking direction...");
     object.OrientParts();
     PutLine("Merging faces into quads...");
-    if ((report.failure = object.MergeFaces(&report.counts)) != nullptr) {
+    if (merge.pairing == nullptr) {
+        report.failure = object.MergeFaces(&report.counts, merge.agreement);
+    } else {
+        std::vector<QuadPair> candidates;
+        std::vector<QuadPair> chosen;
+        if (!FindQuadPairs(object, merge.agreement, merge.goodShapesOnly, candidates)) {
+            report.failure = OutOfMemory;
+        } else if ((report.failure = merge.pairing(candidates, chosen)) == nullptr) {
+            report.failure = JoinQuadPairs(object, chosen, &report.counts);
+        }
+    }
+    if (report.failure != nullptr) {
         return report;
     }
     report.merged = true;

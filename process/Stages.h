@@ -3,6 +3,9 @@
 #pragma once
 
 #include "mesh/PolyFace.h"
+#include "process/QuadPairs.h"
+
+#include <vector>
 
 namespace quadwise {
 
@@ -17,8 +20,25 @@ struct StageReport {
     MergeCounts counts;
 };
 
+// Chooses disjoint pairs among the candidates into chosen. None on success,
+// or an error text ("Out of memory").
+using QuadPairing = const char* (*)(const std::vector<QuadPair>& candidates,
+                                    std::vector<QuadPair>& chosen);
+
+// How neighbours in one plane become quads.
+struct QuadMerge {
+    // The least dot product of two normals that still counts as one plane.
+    double agreement = CoplanarAgreement;
+    // None: Quadwise's greedy merge. Otherwise it picks the pairs to join
+    // among the candidates.
+    QuadPairing pairing = nullptr;
+    // Whether the candidates of a pairing leave out the pairs whose quad
+    // would be concave or nearly a triangle (FindQuadPairs).
+    bool goodShapesOnly = true;
+};
+
 // Topology and classification, alignment, direction, merging, with their
 // progress messages and the closing empty line.
-StageReport RunStages(PolyFace& object);
+StageReport RunStages(PolyFace& object, const QuadMerge& merge = {});
 
 } // namespace quadwise

@@ -108,8 +108,8 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
          << (summary.skipped == 1 ? " other file skipped (not TDDD). "
                                   : " other files skipped (not TDDD). ")
          << summary.objectsOut << " objects and " << summary.surfacesOut << " surfaces written, "
-         << summary.quadsMerged << " quads merged, " << summary.ambiguousPairs
-         << " ambiguous pairs.</p>\n<p>Show only:\n";
+         << summary.quadsMerged << " quads merged (" << Escape(QuadPairingText(summary)) << "), "
+         << summary.ambiguousPairs << " ambiguous pairs.</p>\n<p>Show only:\n";
     FilterButton(html, "status:converted", "converted", summary.converted);
     FilterButton(html, "status:failed", "failed", summary.failed);
     FilterButton(html, "class:closed", "closed volumes", summary.closed);

@@ -85,6 +85,8 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
         {"openSurfaces", summary.open},
         {"ambiguousObjects", summary.ambiguous},
         {"quadsMerged", summary.quadsMerged},
+        {"quadPairing", summary.quadPairing},
+        {"quadAngleDegrees", summary.quadAngle},
         {"ambiguousPairs", summary.ambiguousPairs},
         {"objectsOut", summary.objectsOut},
         {"surfacesOut", summary.surfacesOut},

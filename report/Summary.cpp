@@ -71,6 +71,7 @@ void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
         }
     }
     row("quads merged", std::to_string(summary.quadsMerged));
+    out << "      " << QuadPairingText(summary) << "\n";
     row("ambiguous pairs", std::to_string(summary.ambiguousPairs));
     std::ostringstream time, rate;
     time << std::fixed << std::setprecision(2) << summary.seconds << " s";
@@ -85,6 +86,14 @@ void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
             out << "      " << warning << "\n";
         }
     }
+}
+
+std::string QuadPairingText(const BatchSummary& summary) {
+    std::ostringstream text;
+    text << summary.quadPairing << (summary.quadPairing == "as Quadwise" ? "" : " pairing")
+         << ", normals within " << std::fixed << std::setprecision(2) << summary.quadAngle
+         << " degrees";
+    return text.str();
 }
 
 std::string FinishedLine(const FileReport& file) {

@@ -22,6 +22,10 @@ struct BatchSummary {
     std::size_t open = 0;
     std::size_t ambiguous = 0;
     std::int64_t quadsMerged = 0;
+    // How triangles were paired into quads ("best", "greedy" or "as Quadwise"),
+    // and the largest angle between the normals of a pair, in degrees.
+    std::string quadPairing = "greedy";
+    double quadAngle = 0.81;
     std::int64_t ambiguousPairs = 0;
     std::int64_t objectsOut = 0;
     std::int64_t surfacesOut = 0;
@@ -41,6 +45,9 @@ void Tally(BatchSummary& summary, const FileReport& file);
 // the failures, in the order the library was walked.
 void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
                   const BatchSummary& summary);
+
+// How the quads were made, for people: "best pairing, normals within 0.81 degrees".
+std::string QuadPairingText(const BatchSummary& summary);
 
 // One line for a finished file, as printed when standard error is no terminal.
 std::string FinishedLine(const FileReport& file);

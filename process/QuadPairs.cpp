@@ -1,0 +1,150 @@
+#include "process/QuadPairs.h"
+
+#include "process/Geometry.h"
+#include "system/Console.h"
+#include "system/System.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace quadwise {
+
+namespace {
+
+struct Vector3 {
+    double x, y, z;
+};
+
+Vector3 Minus(const Point* a, const Point* b) {
+    return {double(a->x) - double(b->x), double(a->y) - double(b->y), double(a->z) - double(b->z)};
+}
+
+double Dot3(const Vector3& u, const Vector3& w) {
+    return u.x * w.x + u.y * w.y + u.z * w.z;
+}
+
+Vector3 Cross3(const Vector3& u, const Vector3& w) {
+    return {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+}
+
+constexpr double Pi = 3.14159265358979323846;
+
+// The squareness of the quad corners[0..3] turning about normal, or a
+// negative value when it is concave, degenerate or has a corner straighter
+// than StraightestCorner.
+double Squareness(Point* const corners[4], const Vector3& normal) {
+    constexpr double LeastTurn = (180.0 - StraightestCorner) * Pi / 180.0;
+    double departure = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        const Vector3 in = Minus(corners[k], corners[(k + 3) % 4]);
+        const Vector3 out = Minus(corners[(k + 1) % 4], corners[k]);
+        if (Dot3(in, in) == 0.0 || Dot3(out, out) == 0.0) {
+            return -1.0;
+        }
+        // How far the outline turns at this corner, seen from the normal's side.
+        const double turn = std::atan2(Dot3(Cross3(in, out), normal), Dot3(in, out));
+        if (!(turn >= LeastTurn)) {
+            return -1.0;
+        }
+        departure += std::fabs(Pi / 2 - turn);
+    }
+    return std::max(0.0, 1.0 - departure / (2 * Pi));
+}
+
+// Whether face lists neighbour among its neighbours.
+bool Neighbouring(const Face* face, const Face* neighbour) {
+    Face* neighbours[3];
+    Neighbours(face, neighbours);
+    return std::find(neighbours, neighbours + 3, neighbour) != neighbours + 3;
+}
+
+} // namespace
+
+bool SameSurface(const PolyFace& object, const Face* face, const Face* neighbour) {
+    return object.faceSurfaces == nullptr ||
+           object.faceSurfaces[face->index] == object.faceSurfaces[neighbour->index];
+}
+
+bool FindQuadPairs(const PolyFace& object, double agreement, bool goodShapesOnly,
+                   std::vector<QuadPair>& pairs) {
+    try {
+        pairs.clear();
+        for (std::int32_t i = 0; i < object.faceTable.count; ++i) {
+            Face* face = object.faceTable[i];
+            Face* neighbours[3];
+            Neighbours(face, neighbours);
+            for (int side = 0; side < 3; ++side) {
+                Face* neighbour = neighbours[side];
+                if (neighbour == nullptr || neighbour == face ||
+                    std::find(neighbours, neighbours + side, neighbour) != neighbours + side) {
+                    continue;
+                }
+                // A pair is found from the first of its faces, unless that one
+                // does not see the other across a side of its own.
+                if (neighbour->index < face->index && Neighbouring(neighbour, face)) {
+                    continue;
+                }
+                if (!SameSurface(object, face, neighbour) ||
+                    !(double(Dot(face->normal, neighbour->normal)) >= agreement)) {
+                    continue;
+                }
+                Point* const cycle[3] = {face->p0, face->p1, face->p2};
+                Point* a = cycle[side];
+                Point* b = cycle[(side + 1) % 3];
+                Point* c = cycle[(side + 2) % 3];
+                Point* t = OtherVertex(neighbour, a, b);
+                if (t == nullptr || t == c) {
+                    continue;
+                }
+                Point* const corners[4] = {c, a, t, b};
+                const Vector3 normal{double(face->normal.x) + double(neighbour->normal.x),
+                                     double(face->normal.y) + double(neighbour->normal.y),
+                                     double(face->normal.z) + double(neighbour->normal.z)};
+                const double squareness = Squareness(corners, normal);
+                if (goodShapesOnly && squareness < 0.0) {
+                    continue;
+                }
+                pairs.push_back({face, neighbour, side, std::max(squareness, 0.0)});
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool Join(PolyFace& object, Face* carrier, int side, Face* neighbour) {
+    Point* const corners[3] = {carrier->p0, carrier->p1, carrier->p2};
+    Point* a = corners[side];
+    Point* b = corners[(side + 1) % 3];
+    Point* c = corners[(side + 2) % 3];
+    Point* t = OtherVertex(neighbour, a, b);
+    Quad* quad = object.NewQuad();
+    if (quad == nullptr) {
+        return false;
+    }
+    *quad = Quad{c, a, t, b};
+    carrier->quad = quad;
+    neighbour->mark = 1;
+    neighbour->index = AbsorbedFace;
+    return true;
+}
+
+const char* JoinQuadPairs(PolyFace& object, const std::vector<QuadPair>& chosen,
+                          MergeCounts* counts) {
+    std::int32_t joins = 0;
+    for (const QuadPair& pair : chosen) {
+        if (!Join(object, pair.carrier, pair.side, pair.absorbed)) {
+            return OutOfMemory;
+        }
+        ++joins;
+    }
+    Print("Merged %ld faces,%ld were ambigous\n", long(joins), 0L);
+    if (counts != nullptr) {
+        *counts = {joins, 0};
+    }
+    return nullptr;
+}
+
+} // namespace quadwise
