@@ -353,12 +353,13 @@ int main(int argc, char** argv) {
                  "left out");
     auto* quads =
         app.add_option("--quads", options.quads,
-                       "How neighbouring triangles in one plane become quads: best pairs as "
-                       "many as can be paired, the squarest quads among such pairings, and "
-                       "leaves concave pairs as triangles; greedy is Quadwise's merge, which "
-                       "joins a triangle only where it has a single such neighbour")
+                       "How neighbouring triangles in one plane become quads: best makes as "
+                       "many quads as any pairing can and the squarest among them, leaving "
+                       "a pair whose quad would be concave as two triangles; greedy is "
+                       "Quadwise's merge, which joins a triangle only where it has a single "
+                       "such neighbour")
             ->check(CLI::IsMember({"best", "greedy"}))
-            ->type_name("best|greedy")
+            ->type_name("MODE")
             ->capture_default_str();
     char defaultAngle[16];
     std::snprintf(defaultAngle, sizeof defaultAngle, "%.2f", quadwise::QuadwiseAngle);

@@ -10,6 +10,9 @@
 // normals and materials given; the LWO2 must parse, every size, string and
 // index within bounds, with a layer per object holding that object's points
 // and polygons. No writer may fail on a scene it was given.
+// Each input is converted twice, with Quadwise's greedy merge and with the best
+// pairing into quads: both must write the same triangles, each in exactly one
+// polygon, joined differently.
 // Every brush is given a small picture before the writers run, so that each
 // takes its painted path, and what each writes of the pictures must read
 // back (fuzz/PaintedCheck.h): every painted polygon's coordinates finite.
@@ -23,11 +26,13 @@
 #include "lightwave/SceneWriter.h"
 #include "lwo2/Lwo2Writer.h"
 #include "obj/ObjWriter.h"
+#include "quads/BestPairing.h"
 #include "support/Lwo2Reader.h"
 #include "support/LwobReader.h"
 #include "system/System.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -236,6 +241,38 @@ void CheckTodaysFormats(const Scene& scene, const std::vector<std::string>& pict
     }
 }
 
+// The points of a triangle, as a set.
+std::array<std::uint32_t, 3> Sorted(std::array<std::uint32_t, 3> corners) {
+    std::sort(corners.begin(), corners.end());
+    return corners;
+}
+
+using Triangles = std::vector<std::array<std::uint32_t, 3>>;
+
+// The triangles of every converted object as point sets, in order; a quad
+// stands for the two it was joined from, corners 0, 1, 3 and 1, 2, 3.
+std::vector<Triangles> Covered(const Scene& scene) {
+    std::vector<Triangles> objects;
+    for (const SceneObject& object : scene.objects) {
+        if (!object.converted) {
+            continue;
+        }
+        Triangles written;
+        for (const ScenePolygon& polygon : object.polygons) {
+            const auto& q = polygon.corners;
+            if (polygon.cornerCount == 3) {
+                written.push_back(Sorted({q[0], q[1], q[2]}));
+            } else {
+                written.push_back(Sorted({q[0], q[1], q[3]}));
+                written.push_back(Sorted({q[1], q[2], q[3]}));
+            }
+        }
+        std::sort(written.begin(), written.end());
+        objects.push_back(std::move(written));
+    }
+    return objects;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -245,23 +282,34 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::WriteInput(data, size);
-    fuzzsupport::RemoveOutput();
     const std::uint64_t held = MemoryInUse();
-    bool written = false;
-    {
-        FileConversion conversion = ConvertFile(fuzzsupport::InputPath().c_str(), nullptr);
+    // What the greedy merge covered, for the best pairing to cover alike.
+    std::vector<Triangles> greedyCovered;
+    bool greedyConverted = false;
+    for (const QuadMerge& merge : {QuadMerge{}, QuadMerge{CoplanarAgreement, BestPairing, true}}) {
+        fuzzsupport::RemoveOutput();
+        FileConversion conversion = ConvertFile(fuzzsupport::InputPath().c_str(), nullptr, merge);
         if (conversion.failure == ConvertFailure::None) {
             Scene& scene = conversion.scene;
             CheckSurfaces(scene, data, size);
+            std::vector<Triangles> covered = Covered(scene);
+            if (merge.pairing == nullptr) {
+                greedyCovered = std::move(covered);
+                greedyConverted = true;
+            } else if (!greedyConverted) {
+                fuzzsupport::Fail(
+                    "the best pairing converted a file that the greedy merge did not");
+            } else if (covered != greedyCovered) {
+                fuzzsupport::Fail("the best pairing and the greedy merge cover other triangles");
+            }
             const std::vector<std::string> pictures =
                 fuzzsupport::PaintForFuzzing(scene, data, size);
             if (const std::string fault = fuzzsupport::CheckTexCoords(scene); !fault.empty()) {
                 fuzzsupport::Fail("texture coordinates: " + fault);
             }
             std::string error;
-            written =
-                WriteLwobScene(scene, fuzzsupport::OutputPath().c_str(), error, nullptr, &pictures);
-            if (written) {
+            if (WriteLwobScene(scene, fuzzsupport::OutputPath().c_str(), error, nullptr,
+                               &pictures)) {
                 CheckWritten(scene, pictures, data, size);
             }
             // The LWOB alone may fail, for more points than it can number.

@@ -6,19 +6,23 @@
 # out. Two snapshots made from two builds are compared with `diff -r`: a
 # change that must not alter what the batch produces shows none.
 #
-#   tools/snapshot-batch-outputs.sh QUADWISE_BATCH MAKEBENCHINPUT OUTDIR
+#   tools/snapshot-batch-outputs.sh QUADWISE_BATCH MAKEBENCHINPUT OUTDIR [OPTION...]
+#
+# Any OPTIONs go to every run but the one as Quadwise (--quads greedy, say).
 #
 # The library: the samples, the fuzzing corpus and regression inputs, and
 # the benchmark shapes of three sizes (MAKEBENCHINPUT is the
 # bench/MakeBenchInput of any build configured with -DQUADWISE_BENCH=ON).
 set -euo pipefail
-if [[ $# != 3 ]]; then
-    echo "usage: $0 QUADWISE_BATCH MAKEBENCHINPUT OUTDIR" >&2
+if [[ $# -lt 3 ]]; then
+    echo "usage: $0 QUADWISE_BATCH MAKEBENCHINPUT OUTDIR [OPTION...]" >&2
     exit 2
 fi
 batch=$(realpath "$1")
 generator=$(realpath "$2")
 out=$3
+shift 3
+extra=("$@")
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 rm -rf "$out"
@@ -39,7 +43,7 @@ for run in lwo lwo2 glb obj as-quadwise; do
     if [[ $run == as-quadwise ]]; then
         options=(--as-quadwise)
     else
-        options=(--format "$run")
+        options=(--format "$run" "${extra[@]}")
     fi
     status=0
     "$batch" -j 2 "${options[@]}" library -o "$run" --json "$run.json" \
