@@ -28,28 +28,36 @@ Vector3 Cross3(const Vector3& u, const Vector3& w) {
     return {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
 }
 
-constexpr double Pi = 3.14159265358979323846;
-
 // The squareness of the quad corners[0..3] turning about normal, or a
 // negative value when it is concave, degenerate or has a corner straighter
-// than StraightestCorner.
+// than StraightestCorner. A corner's cosine is 0 at a right angle and
+// nears 1 in size as the corner closes or opens out.
 double Squareness(Point* const corners[4], const Vector3& normal) {
-    constexpr double LeastTurn = (180.0 - StraightestCorner) * Pi / 180.0;
-    double departure = 0.0;
+    static const double straightest = std::cos(StraightestCorner * 3.14159265358979323846 / 180);
+    Vector3 sides[4];
+    double lengths[4];
     for (int k = 0; k < 4; ++k) {
-        const Vector3 in = Minus(corners[k], corners[(k + 3) % 4]);
-        const Vector3 out = Minus(corners[(k + 1) % 4], corners[k]);
-        if (Dot3(in, in) == 0.0 || Dot3(out, out) == 0.0) {
+        sides[k] = Minus(corners[(k + 1) % 4], corners[k]);
+        lengths[k] = std::sqrt(Dot3(sides[k], sides[k]));
+        if (!(lengths[k] > 0.0)) {
             return -1.0;
         }
-        // How far the outline turns at this corner, seen from the normal's side.
-        const double turn = std::atan2(Dot3(Cross3(in, out), normal), Dot3(in, out));
-        if (!(turn >= LeastTurn)) {
-            return -1.0;
-        }
-        departure += std::fabs(Pi / 2 - turn);
     }
-    return std::max(0.0, 1.0 - departure / (2 * Pi));
+    double cosines = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        const Vector3& in = sides[(k + 3) % 4];
+        const Vector3& out = sides[k];
+        // The outline must turn the normal's way at every corner.
+        if (!(Dot3(Cross3(in, out), normal) > 0.0)) {
+            return -1.0;
+        }
+        const double cosine = -Dot3(in, out) / (lengths[(k + 3) % 4] * lengths[k]);
+        if (!(cosine > straightest)) {
+            return -1.0;
+        }
+        cosines += std::fabs(cosine);
+    }
+    return std::max(0.0, 1.0 - cosines / 4);
 }
 
 // Whether face lists neighbour among its neighbours.

@@ -24,8 +24,9 @@ struct QuadPair {
     Face* carrier;  // the face that holds the quad: the first of the two in the table
     Face* absorbed; // the neighbour across the carrier's side
     int side;       // 0: p0 -> p1, 1: p1 -> p2, 2: p2 -> p0 of the carrier
-    // How square the quad is: 1 for four right corners, falling to 0 as
-    // the corners depart from 90 degrees (by their summed difference).
+    // How square the quad is: 1 for four right corners, falling towards 0
+    // as the corners depart from 90 degrees (1 less the mean size of the
+    // corners' cosines).
     double squareness;
 };
 
