@@ -60,6 +60,10 @@ double Squareness(Point* const corners[4], const Vector3& normal) {
     return std::max(0.0, 1.0 - cosines / 4);
 }
 
+bool HasCorner(const Face* face, const Point* point) {
+    return face->p0 == point || face->p1 == point || face->p2 == point;
+}
+
 // Whether face lists neighbour among its neighbours.
 bool Neighbouring(const Face* face, const Face* neighbour) {
     Face* neighbours[3];
@@ -88,19 +92,25 @@ bool FindQuadPairs(const PolyFace& object, double agreement, bool goodShapesOnly
                     std::find(neighbours, neighbours + side, neighbour) != neighbours + side) {
                     continue;
                 }
+                if (!SameSurface(object, face, neighbour) ||
+                    !(double(Dot(face->normal, neighbour->normal)) >= agreement)) {
+                    continue;
+                }
                 // A pair is found from the first of its faces, unless that one
                 // does not see the other across a side of its own.
                 if (neighbour->index < face->index && Neighbouring(neighbour, face)) {
-                    continue;
-                }
-                if (!SameSurface(object, face, neighbour) ||
-                    !(double(Dot(face->normal, neighbour->normal)) >= agreement)) {
                     continue;
                 }
                 Point* const cycle[3] = {face->p0, face->p1, face->p2};
                 Point* a = cycle[side];
                 Point* b = cycle[(side + 1) % 3];
                 Point* c = cycle[(side + 2) % 3];
+                // In a damaged file a face's corners need not be the ends of
+                // its edges, so the face across a side may lack the side's
+                // points: their quad would not be the two triangles.
+                if (!HasCorner(neighbour, a) || !HasCorner(neighbour, b)) {
+                    continue;
+                }
                 Point* t = OtherVertex(neighbour, a, b);
                 if (t == nullptr || t == c) {
                     continue;
