@@ -64,13 +64,6 @@ bool HasCorner(const Face* face, const Point* point) {
     return face->p0 == point || face->p1 == point || face->p2 == point;
 }
 
-// Whether face lists neighbour among its neighbours.
-bool Neighbouring(const Face* face, const Face* neighbour) {
-    Face* neighbours[3];
-    Neighbours(face, neighbours);
-    return std::find(neighbours, neighbours + 3, neighbour) != neighbours + 3;
-}
-
 } // namespace
 
 bool SameSurface(const PolyFace& object, const Face* face, const Face* neighbour) {
@@ -82,10 +75,15 @@ bool FindQuadPairs(const PolyFace& object, double agreement, bool goodShapesOnly
                    std::vector<QuadPair>& pairs) {
     try {
         pairs.clear();
-        for (std::int32_t i = 0; i < object.faceTable.count; ++i) {
-            Face* face = object.faceTable[i];
-            Face* neighbours[3];
-            Neighbours(face, neighbours);
+        // Every face's neighbours, looked up once: a pair is seen from both faces.
+        const auto faces = std::size_t(object.faceTable.count);
+        std::vector<Face*> around(3 * faces);
+        for (std::size_t i = 0; i < faces; ++i) {
+            Neighbours(object.faceTable[std::int32_t(i)], &around[3 * i]);
+        }
+        for (std::size_t i = 0; i < faces; ++i) {
+            Face* face = object.faceTable[std::int32_t(i)];
+            Face* const* neighbours = &around[3 * i];
             for (int side = 0; side < 3; ++side) {
                 Face* neighbour = neighbours[side];
                 if (neighbour == nullptr || neighbour == face ||
@@ -98,8 +96,11 @@ bool FindQuadPairs(const PolyFace& object, double agreement, bool goodShapesOnly
                 }
                 // A pair is found from the first of its faces, unless that one
                 // does not see the other across a side of its own.
-                if (neighbour->index < face->index && Neighbouring(neighbour, face)) {
-                    continue;
+                if (neighbour->index < face->index) {
+                    Face* const* seen = &around[3 * std::size_t(neighbour->index)];
+                    if (std::find(seen, seen + 3, face) != seen + 3) {
+                        continue;
+                    }
                 }
                 Point* const cycle[3] = {face->p0, face->p1, face->p2};
                 Point* a = cycle[side];

@@ -66,121 +66,96 @@ struct Component {
 // What every component's shortcut needs, kept from one to the next so that a
 // file of many small parts does not allocate for each.
 struct Scratch {
+    std::vector<std::int64_t> steps;
     std::vector<std::int64_t> best;
-    std::vector<std::uint32_t> bestPairs;
+    std::vector<std::uint64_t> order;
     std::vector<std::uint32_t> mate;
-    std::vector<std::uint32_t> taken;
+    std::vector<char> taken;
 };
 
-// Whether a matching that leaves the given faces unpaired meets the bound
-// below: none unpaired, or, with an odd count, one whose best is the least.
-template <typename Unpaired>
-bool MeetsBound(const std::vector<std::int64_t>& best, Unpaired unpaired) {
-    std::uint32_t count = 0;
-    std::uint32_t left = 0;
-    for (std::uint32_t i = 0; i < best.size(); ++i) {
-        if (unpaired(i)) {
-            ++count;
-            left = i;
-        }
-    }
-    return count == 0 || (count == 1 && best[left] == *std::min_element(best.begin(), best.end()));
-}
-
-// The shortcut that settles most components at a fraction of the weighted
-// matching's cost. No matching weighs more than half the sum, over its
-// faces, of each face's best pair; so a matching made only of pairs that are
-// the best of both their faces, and that leaves no face (or, with an odd
-// count, one face whose best is the least of all) unpaired, is a best one.
-// Such a matching is sought among those pairs, first taking them as they
-// come, then by cardinality; false when neither meets the bound.
-bool MatchBestPairs(const std::vector<QuadPair>& candidates, const Component& component,
+// The squarest pairs are taken first, each while both its faces are free:
+// first the pairs that are the squarest of both their faces, in candidate
+// order, then the others from the squarest down. While two or more faces are
+// left unpaired, LEMON's maximum-cardinality matching then grows the pairing
+// along augmenting paths until no pairing of the component has more pairs.
+// Growing swaps pairs only along those paths, so the squarest choices
+// elsewhere stay. (No pairing weighs more than half the sum, over its faces,
+// of each face's squarest pair: where the first pass pairs every face, as on
+// grids of split squares, the pairing is also the squarest there is.)
+void MatchComponent(const std::vector<QuadPair>& candidates, const Component& component,
                     Scratch& scratch, std::vector<QuadPair>& chosen) {
+    const std::size_t pairs = component.pairs.size();
+    std::vector<std::int64_t>& steps = scratch.steps;
     std::vector<std::int64_t>& best = scratch.best;
+    steps.resize(pairs);
     best.assign(component.nodes, -1);
-    for (std::size_t i = 0; i < component.pairs.size(); ++i) {
-        const std::int64_t steps = Steps(candidates[component.pairs[i]]);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        steps[i] = Steps(candidates[component.pairs[i]]);
         for (int end = 0; end < 2; ++end) {
             std::int64_t& node = best[component.ends[2 * i + std::size_t(end)]];
-            node = std::max(node, steps);
-        }
-    }
-    // The pairs that are the best of both their faces, as positions in the component.
-    std::vector<std::uint32_t>& bestPairs = scratch.bestPairs;
-    bestPairs.clear();
-    for (std::size_t i = 0; i < component.pairs.size(); ++i) {
-        const std::int64_t steps = Steps(candidates[component.pairs[i]]);
-        if (steps == best[component.ends[2 * i]] && steps == best[component.ends[2 * i + 1]]) {
-            bestPairs.push_back(std::uint32_t(i));
+            node = std::max(node, steps[i]);
         }
     }
     constexpr std::uint32_t None = ~std::uint32_t(0);
     std::vector<std::uint32_t>& mate = scratch.mate;
     mate.assign(component.nodes, None);
-    std::vector<std::uint32_t>& taken = scratch.taken;
-    taken.clear();
-    for (std::uint32_t i : bestPairs) {
+    std::vector<char>& taken = scratch.taken;
+    taken.assign(pairs, 0);
+    std::uint32_t unpaired = component.nodes;
+    const auto take = [&](std::size_t i) {
         const std::uint32_t u = component.ends[2 * i];
         const std::uint32_t v = component.ends[2 * i + 1];
         if (mate[u] == None && mate[v] == None) {
             mate[u] = v;
             mate[v] = u;
-            taken.push_back(i);
+            taken[i] = 1;
+            unpaired -= 2;
+        }
+    };
+    for (std::size_t i = 0; i < pairs; ++i) {
+        if (steps[i] == best[component.ends[2 * i]] &&
+            steps[i] == best[component.ends[2 * i + 1]]) {
+            take(i);
         }
     }
-    if (!MeetsBound(best, [&](std::uint32_t node) { return mate[node] == None; })) {
+    if (unpaired >= 2) {
+        // The rest from the squarest down, ties in candidate order: the step
+        // and the position in one key.
+        std::vector<std::uint64_t>& order = scratch.order;
+        order.clear();
+        for (std::size_t i = 0; i < pairs; ++i) {
+            if (mate[component.ends[2 * i]] == None && mate[component.ends[2 * i + 1]] == None) {
+                order.push_back((std::uint64_t(SquarenessSteps - steps[i]) << 32) | i);
+            }
+        }
+        std::sort(order.begin(), order.end());
+        for (const std::uint64_t key : order) {
+            take(std::uint32_t(key));
+        }
+    }
+    // An augmenting path joins two unpaired faces.
+    if (unpaired >= 2) {
         Graph graph;
         graph.reserveNode(int(component.nodes));
+        graph.reserveEdge(int(component.pairs.size()));
         for (std::uint32_t i = 0; i < component.nodes; ++i) {
             graph.addNode();
         }
-        for (std::uint32_t i : bestPairs) {
-            graph.addEdge(graph.nodeFromId(int(component.ends[2 * i])),
-                          graph.nodeFromId(int(component.ends[2 * i + 1])));
+        Graph::EdgeMap<bool> start(graph, false);
+        for (std::size_t i = 0; i < component.pairs.size(); ++i) {
+            const auto edge = graph.addEdge(graph.nodeFromId(int(component.ends[2 * i])),
+                                            graph.nodeFromId(int(component.ends[2 * i + 1])));
+            start[edge] = taken[i] != 0;
         }
         lemon::MaxMatching<Graph> matching(graph);
-        matching.greedyInit();
+        matching.matchingInit(start);
         matching.startSparse();
-        if (!MeetsBound(best, [&](std::uint32_t node) {
-                return matching.mate(graph.nodeFromId(int(node))) == lemon::INVALID;
-            })) {
-            return false;
-        }
-        taken.clear();
-        for (std::size_t k = 0; k < bestPairs.size(); ++k) {
-            if (matching.matching(graph.edgeFromId(int(k)))) {
-                taken.push_back(bestPairs[k]);
-            }
+        for (std::size_t i = 0; i < component.pairs.size(); ++i) {
+            taken[i] = matching.matching(graph.edgeFromId(int(i))) ? 1 : 0;
         }
     }
-    for (std::uint32_t i : taken) {
-        chosen.push_back(candidates[component.pairs[i]]);
-    }
-    return true;
-}
-
-// A maximum-weight matching of the component. One more pair outweighs the
-// squareness of every pair a matching of the component can hold, so the
-// number of quads comes first.
-void MatchWeighted(const std::vector<QuadPair>& candidates, const Component& component,
-                   std::vector<QuadPair>& chosen) {
-    Graph graph;
-    graph.reserveNode(int(component.nodes));
-    graph.reserveEdge(int(component.pairs.size()));
-    for (std::uint32_t i = 0; i < component.nodes; ++i) {
-        graph.addNode();
-    }
-    const std::int64_t onePair = SquarenessSteps * (std::int64_t(component.nodes / 2) + 1);
-    Graph::EdgeMap<std::int64_t> weight(graph);
     for (std::size_t i = 0; i < component.pairs.size(); ++i) {
-        const auto edge = graph.addEdge(graph.nodeFromId(int(component.ends[2 * i])),
-                                        graph.nodeFromId(int(component.ends[2 * i + 1])));
-        weight[edge] = onePair + Steps(candidates[component.pairs[i]]);
-    }
-    lemon::MaxWeightedMatching<Graph, Graph::EdgeMap<std::int64_t>> matching(graph, weight);
-    matching.run();
-    for (std::size_t i = 0; i < component.pairs.size(); ++i) {
-        if (matching.matching(graph.edgeFromId(int(i)))) {
+        if (taken[i] != 0) {
             chosen.push_back(candidates[component.pairs[i]]);
         }
     }
@@ -250,13 +225,10 @@ const char* BestPairing(const std::vector<QuadPair>& candidates, std::vector<Qua
             }
             if (count == 1) {
                 chosen.push_back(candidates[component.pairs.front()]);
-            } else if (!MatchBestPairs(candidates, component, scratch, chosen)) {
-                MatchWeighted(candidates, component, chosen);
+            } else {
+                MatchComponent(candidates, component, scratch, chosen);
             }
         }
-        std::sort(chosen.begin(), chosen.end(), [](const QuadPair& a, const QuadPair& b) {
-            return a.carrier->index < b.carrier->index;
-        });
         return nullptr;
     } catch (const std::bad_alloc&) {
         return OutOfMemory;

@@ -1,5 +1,5 @@
-// The best pairing of neighbouring triangles into quads: as many quads as the
-// candidates allow, and among all pairings of that many, the squarest.
+// The best pairing of neighbouring triangles into quads: as many quads as
+// any pairing of the candidates can make, and square ones first.
 #pragma once
 
 #include "process/QuadPairs.h"
@@ -8,10 +8,10 @@
 
 namespace quadwise {
 
-// A maximum-weight matching on the graph of faces and candidate pairs, one
-// connected component at a time. Each pair weighs more than any sum of
-// squareness a component can gain, so the number of quads comes first and
-// their squareness second. chosen is in the table order of the carriers.
+// One connected component of the graph of faces and candidate pairs at a
+// time: the squarest pairs are taken first, then LEMON's maximum-cardinality
+// matching grows that pairing along augmenting paths until it has the most
+// pairs any pairing can have. chosen holds pairs of candidates, no face twice.
 // None on success, or "Out of memory".
 const char* BestPairing(const std::vector<QuadPair>& candidates, std::vector<QuadPair>& chosen);
 
