@@ -353,11 +353,11 @@ int main(int argc, char** argv) {
                  "left out");
     auto* quads =
         app.add_option("--quads", options.quads,
-                       "How neighbouring triangles in one plane become quads: best makes as "
-                       "many quads as any pairing can and the squarest among them, leaving "
-                       "a pair whose quad would be concave as two triangles; greedy is "
-                       "Quadwise's merge, which joins a triangle only where it has a single "
-                       "such neighbour")
+                       "How neighbouring triangles in one plane become quads: best leaves a "
+                       "pair whose quad would be concave or nearly a triangle (a corner over "
+                       "175 degrees) as two triangles and of the others joins as many as any "
+                       "pairing can, square ones first; greedy is Quadwise's merge, which "
+                       "joins a triangle only where it has a single such neighbour")
             ->check(CLI::IsMember({"best", "greedy"}))
             ->type_name("MODE")
             ->capture_default_str();

@@ -1,13 +1,20 @@
 // Time per face of every conversion stage and of the whole conversion, on each
-// benchmark shape at four sizes. Stage output still goes through the console
-// (its cost is part of the stage) but into /dev/null; the results go to the
-// original standard output.
+// benchmark shape at four sizes. The merge runs twice: Quadwise's greedy merge
+// ("merge") and, where quadwise-batch is built, the best pairing ("merge-best":
+// candidates, matching, joining); both count their quads. Stage output still
+// goes through the console (its cost is part of the stage) but into /dev/null;
+// the results go to the original standard output.
 #include "BenchMeshes.h"
 
 #include "app/Convert.h"
 #include "imagine/ImagineLoader.h"
 #include "lightwave/ChunkWriters.h"
 #include "mesh/PolyFace.h"
+#ifdef QUADWISE_BEST_PAIRING
+#include "process/QuadPairs.h"
+#include "quads/BestPairing.h"
+#include "system/System.h"
+#endif
 
 #include <benchmark/benchmark.h>
 #include <ext/stdio_filebuf.h>
@@ -23,7 +30,7 @@ using namespace quadwise;
 
 namespace {
 
-enum class Stage { Load, Topology, Alignment, Direction, Merge, Write, Whole };
+enum class Stage { Load, Topology, Alignment, Direction, Merge, MergeBest, Write, Whole };
 
 struct StageName {
     Stage stage;
@@ -31,8 +38,15 @@ struct StageName {
 };
 
 const StageName Stages[] = {
-    {Stage::Load, "load"},           {Stage::Topology, "topology"}, {Stage::Alignment, "alignment"},
-    {Stage::Direction, "direction"}, {Stage::Merge, "merge"},       {Stage::Write, "write"},
+    {Stage::Load, "load"},
+    {Stage::Topology, "topology"},
+    {Stage::Alignment, "alignment"},
+    {Stage::Direction, "direction"},
+    {Stage::Merge, "merge"},
+#ifdef QUADWISE_BEST_PAIRING
+    {Stage::MergeBest, "merge-best"},
+#endif
+    {Stage::Write, "write"},
     {Stage::Whole, "whole"},
 };
 
@@ -76,7 +90,8 @@ PolyFace* Prepare(const BenchInput& input, Stage stage) {
     if (stage > Stage::Direction) {
         object->OrientParts();
     }
-    if (stage > Stage::Merge) {
+    // Writing follows the greedy merge, as Quadwise writes.
+    if (stage > Stage::MergeBest) {
         Check(object->MergeFaces());
     }
     return object;
@@ -106,6 +121,25 @@ void Write(const BenchInput& input, PolyFace& object) {
     }
 }
 
+#ifdef QUADWISE_BEST_PAIRING
+// The merge of quadwise-batch's default: every candidate pair of good shape,
+// the largest and squarest pairing of them, and the joins.
+const char* MergeBest(PolyFace& object, MergeCounts& counts) {
+    std::vector<QuadPair> candidates;
+    std::vector<QuadPair> chosen;
+    if (!FindQuadPairs(object, CoplanarAgreement, true, candidates)) {
+        return OutOfMemory;
+    }
+    if (const char* failure = BestPairing(candidates, chosen)) {
+        return failure;
+    }
+    return JoinQuadPairs(object, chosen, &counts);
+}
+#endif
+
+// Quads of the last merge, for the counter of both merge benchmarks.
+MergeCounts mergeCounts;
+
 void RunStage(const BenchInput& input, Stage stage, PolyFace* object) {
     switch (stage) {
     case Stage::Load:
@@ -122,7 +156,12 @@ void RunStage(const BenchInput& input, Stage stage, PolyFace* object) {
         object->OrientParts();
         break;
     case Stage::Merge:
-        Check(object->MergeFaces());
+        Check(object->MergeFaces(&mergeCounts));
+        break;
+    case Stage::MergeBest:
+#ifdef QUADWISE_BEST_PAIRING
+        Check(MergeBest(*object, mergeCounts));
+#endif
         break;
     case Stage::Write:
         Write(input, *object);
@@ -131,6 +170,7 @@ void RunStage(const BenchInput& input, Stage stage, PolyFace* object) {
 }
 
 void BenchStage(benchmark::State& state, BenchInput input, Stage stage) {
+    mergeCounts = MergeCounts{};
     for (auto _ : state) {
         if (stage == Stage::Whole) {
             // A new output file each time, as when a library is converted;
@@ -162,6 +202,9 @@ void BenchStage(benchmark::State& state, BenchInput input, Stage stage) {
     state.counters["per_face"] =
         benchmark::Counter(double(input.faces), benchmark::Counter::kIsIterationInvariantRate |
                                                     benchmark::Counter::kInvert);
+    if (stage == Stage::Merge || stage == Stage::MergeBest) {
+        state.counters["quads"] = double(mergeCounts.quads);
+    }
     state.SetLabel(input.shape);
 }
 

@@ -835,4 +835,179 @@ TEST(Batch, UsageErrorsHelpAndVersion) {
     }
 }
 
+// A flat sheet of columns × rows unit squares with their diagonals in a
+// chequer: every inner triangle has three neighbours in its plane, so
+// Quadwise's greedy merge finds none to join, while every square can pair.
+TdddObject ChequerSheet(int columns, int rows) {
+    TdddObject sheet;
+    sheet.name = "Chequer";
+    for (int r = 0; r <= rows; ++r) {
+        for (int c = 0; c <= columns; ++c) {
+            sheet.points.push_back({double(c), double(r), 0.0});
+        }
+    }
+    auto at = [&](int c, int r) { return r * (columns + 1) + c; };
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if ((c + r) % 2 == 0) {
+                sheet.triangles.push_back({at(c, r), at(c + 1, r), at(c + 1, r + 1)});
+                sheet.triangles.push_back({at(c, r), at(c + 1, r + 1), at(c, r + 1)});
+            } else {
+                sheet.triangles.push_back({at(c, r), at(c + 1, r), at(c, r + 1)});
+                sheet.triangles.push_back({at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)});
+            }
+        }
+    }
+    return sheet;
+}
+
+// The chunks of an IFF file in order: ID and body.
+std::vector<std::pair<std::string, Bytes>> IffChunks(const Bytes& file) {
+    std::vector<std::pair<std::string, Bytes>> chunks;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const std::size_t size = (std::size_t(file[at + 4]) << 24) |
+                                 (std::size_t(file[at + 5]) << 16) |
+                                 (std::size_t(file[at + 6]) << 8) | file[at + 7];
+        const auto body = file.begin() + long(at + 8);
+        if (at + 8 + size > file.size()) {
+            ADD_FAILURE() << "chunk at " << at << " runs past the end";
+            break;
+        }
+        chunks.emplace_back(std::string(file.begin() + long(at), file.begin() + long(at + 4)),
+                            Bytes(body, body + long(size)));
+        at += 8 + size + (size & 1);
+    }
+    return chunks;
+}
+
+// One run into its own folder with its JSON results.
+struct QuadsRun {
+    ProgramRun run;
+    std::string out;
+    nlohmann::json results;
+};
+
+QuadsRun RunQuads(const Library& library, const std::string& name,
+                  const std::vector<std::string>& options) {
+    QuadsRun made;
+    made.out = library.scratch.Join(name);
+    const std::string json = library.scratch.Join(name + ".json");
+    std::vector<std::string> arguments{"-q",     "--no-report", library.root, "-o",
+                                       made.out, "--json",      json};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    made.run = RunProgram(Batch, arguments);
+    EXPECT_EQ(made.run.exitStatus, 0) << made.run.standardOutput << made.run.standardError;
+    const std::string text = ReadFileText(json);
+    made.results = text.empty() ? nlohmann::json() : nlohmann::json::parse(text);
+    return made;
+}
+
+std::map<std::string, nlohmann::json> ByFile(const nlohmann::json& results) {
+    std::map<std::string, nlohmann::json> byFile;
+    for (const nlohmann::json& entry : results["files"]) {
+        byFile[entry["relative"]] = entry;
+    }
+    return byFile;
+}
+
+// The summary's count of quads merged and the line below it that says how.
+std::vector<std::string> QuadsMergedRows(const std::string& summary) {
+    const std::vector<std::string> lines = Lines(summary);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].rfind("  quads merged ", 0) == 0) {
+            const std::string how = lines[i + 1];
+            return {lines[i].substr(lines[i].find_last_of(' ') + 1),
+                    how.substr(how.find_first_not_of(' '))};
+        }
+    }
+    ADD_FAILURE() << "no quads merged in:\n" << summary;
+    return {};
+}
+
+// --quads greedy is the whole-file conversion as it was before pairings
+// could be chosen: for a file of one object, Quadwise's points and polygons
+// exactly, with only the SURF chunk of the object's look added. The default
+// pairing joins the squares that greedy leaves as triangles; the summary,
+// the JSON and each file say which pairing ran and how many quads it made.
+TEST(Batch, QuadsGreedyIsQuadwisesMergeAndTheBestPairingJoinsMore) {
+    Library library;
+    Write(library.root + "/chequer.iob", MakeTddd(ChequerSheet(6, 6)));
+    Write(library.root + "/cube.iob", MakeTddd(ScrambledCube("Cube")));
+    Write(library.root + "/sheet.iob", MakeTddd(Grid(5, 3)));
+    const QuadsRun best = RunQuads(library, "best", {});
+    const QuadsRun greedy = RunQuads(library, "greedy", {"--quads", "greedy"});
+
+    for (const char* name : {"chequer", "cube", "sheet"}) {
+        SCOPED_TRACE(name);
+        const std::string reference = library.scratch.Join(std::string(name) + "-quadwise.lwo");
+        const ProgramRun quadwise =
+            RunProgram(Quadwise, {library.root + "/" + name + ".iob", reference});
+        ASSERT_EQ(quadwise.exitStatus, 0) << quadwise.standardError;
+        std::vector<std::pair<std::string, Bytes>> written =
+            IffChunks(ReadFileBytes(greedy.out + "/" + name + ".lwo"));
+        const auto surf = std::find_if(written.begin(), written.end(),
+                                       [](const auto& chunk) { return chunk.first == "SURF"; });
+        ASSERT_NE(surf, written.end());
+        written.erase(surf);
+        EXPECT_EQ(written, IffChunks(ReadFileBytes(reference)));
+    }
+
+    const auto bestFiles = ByFile(best.results);
+    const auto greedyFiles = ByFile(greedy.results);
+    EXPECT_EQ(bestFiles.at("chequer.iob")["quadsMerged"], 36);
+    EXPECT_EQ(bestFiles.at("chequer.iob")["polygonsOut"], 36);
+    EXPECT_EQ(greedyFiles.at("chequer.iob")["quadsMerged"], 0);
+    EXPECT_EQ(greedyFiles.at("chequer.iob")["polygonsOut"], 72);
+    EXPECT_NE(ReadFileBytes(best.out + "/chequer.lwo"), ReadFileBytes(greedy.out + "/chequer.lwo"));
+    // Where greedy joins every square already, best does too.
+    for (const char* file : {"cube.iob", "sheet.iob"}) {
+        EXPECT_EQ(bestFiles.at(file)["quadsMerged"], greedyFiles.at(file)["quadsMerged"]) << file;
+    }
+    EXPECT_EQ(best.results["summary"]["quadsMerged"], 36 + 6 + 15);
+    EXPECT_EQ(greedy.results["summary"]["quadsMerged"], 6 + 15);
+    EXPECT_EQ(best.results["summary"]["quadPairing"], "best");
+    EXPECT_EQ(greedy.results["summary"]["quadPairing"], "greedy");
+    EXPECT_NEAR(best.results["summary"]["quadAngleDegrees"].get<double>(), 0.8103, 1e-4);
+    EXPECT_EQ(QuadsMergedRows(best.run.standardOutput),
+              (std::vector<std::string>{"57", "best pairing, normals within 0.81 degrees"}));
+    EXPECT_EQ(QuadsMergedRows(greedy.run.standardOutput),
+              (std::vector<std::string>{"21", "greedy pairing, normals within 0.81 degrees"}));
+
+    const QuadsRun wide = RunQuads(library, "wide", {"--quad-angle", "45"});
+    EXPECT_EQ(wide.results["summary"]["quadAngleDegrees"], 45.0);
+    EXPECT_EQ(QuadsMergedRows(wide.run.standardOutput),
+              (std::vector<std::string>{"57", "best pairing, normals within 45.00 degrees"}));
+}
+
+TEST(Batch, QuadOptionsOutOfRangeOrWithAsQuadwiseAreUsageErrors) {
+    Library library;
+    Write(library.root + "/cube.iob", MakeTddd(Cube(1.0)));
+    const struct {
+        std::vector<std::string> options;
+        const char* named; // in the error line
+    } cases[] = {
+        {{"--quads", "other"}, "--quads"},
+        {{"--quad-angle", "0"}, "--quad-angle"},
+        {{"--quad-angle", "90"}, "--quad-angle"},
+        {{"--quad-angle", "many"}, "--quad-angle"},
+        {{"--as-quadwise", "--quads", "best"}, "--as-quadwise"},
+        {{"--as-quadwise", "--quads", "greedy"}, "--as-quadwise"},
+        {{"--as-quadwise", "--quad-angle", "5"}, "--as-quadwise"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {library.root, "-o", library.out});
+        const ProgramRun run = RunProgram(Batch, arguments);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.standardOutput, "");
+        const std::vector<std::string> lines = Lines(run.standardError);
+        ASSERT_EQ(lines.size(), 2u) << run.standardError;
+        EXPECT_EQ(lines[0].rfind("quadwise-batch: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1], "Try 'quadwise-batch --help' for more information.");
+        EXPECT_FALSE(fs::exists(library.out));
+    }
+}
+
 } // namespace
