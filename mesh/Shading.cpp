@@ -4,9 +4,10 @@
 // normals, so that a large polygon counts for more than a sliver.
 #include "mesh/Shading.h"
 
+#include "mesh/DisjointSets.h"
+
 #include <cmath>
 #include <map>
-#include <numeric>
 #include <set>
 #include <utility>
 
@@ -32,25 +33,6 @@ Normal AreaNormal(const SceneObject& object, const ScenePolygon& polygon) {
 double Length(const Normal& n) {
     return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
 }
-
-// Groups of the corners at one point, by union and find.
-class Groups {
-  public:
-    explicit Groups(std::size_t count) : parent(count) {
-        std::iota(parent.begin(), parent.end(), std::size_t(0));
-    }
-    std::size_t Find(std::size_t i) {
-        while (parent[i] != i) {
-            parent[i] = parent[parent[i]];
-            i = parent[i];
-        }
-        return i;
-    }
-    void Join(std::size_t a, std::size_t b) { parent[Find(a)] = Find(b); }
-
-  private:
-    std::vector<std::size_t> parent;
-};
 
 struct Corner {
     std::uint32_t polygon;
@@ -107,7 +89,7 @@ CornerNormals ShadeObject(const SceneObject& object, const std::vector<SceneSurf
     };
     for (std::uint32_t point = 0; point < atPoint.size(); ++point) {
         const std::vector<Corner>& corners = atPoint[point];
-        Groups groups(corners.size());
+        DisjointSets groups(corners.size());
         // The corners whose polygons leave this point along each edge.
         std::map<std::uint32_t, std::vector<std::size_t>> byEdge;
         for (std::size_t i = 0; i < corners.size(); ++i) {

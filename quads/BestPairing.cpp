@@ -1,5 +1,6 @@
 #include "quads/BestPairing.h"
 
+#include "mesh/DisjointSets.h"
 #include "system/System.h"
 
 // LEMON's graphs and matchings are templates; its one non-template constant
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
-#include <numeric>
 #include <utility>
 
 namespace quadwise {
@@ -28,24 +28,6 @@ constexpr std::int64_t SquarenessSteps = 1000;
 std::int64_t Steps(const QuadPair& pair) {
     return std::llround(pair.squareness * double(SquarenessSteps));
 }
-
-class Components {
-  public:
-    explicit Components(std::size_t count) : parent(count) {
-        std::iota(parent.begin(), parent.end(), std::uint32_t(0));
-    }
-    std::uint32_t Find(std::uint32_t node) {
-        while (parent[node] != node) {
-            parent[node] = parent[parent[node]];
-            node = parent[node];
-        }
-        return node;
-    }
-    void Unite(std::uint32_t a, std::uint32_t b) { parent[Find(a)] = Find(b); }
-
-  private:
-    std::vector<std::uint32_t> parent;
-};
 
 // One connected component: its pairs as positions in the candidates, the
 // two ends of each as its faces numbered from 0, and how many faces it has.
@@ -175,10 +157,9 @@ const char* BestPairing(const std::vector<QuadPair>& candidates, std::vector<Qua
             last = std::max({last, pair.carrier->index, pair.absorbed->index});
         }
         const std::size_t faces = std::size_t(last) + 1;
-        Components components(faces);
+        DisjointSets components(faces);
         for (const QuadPair& pair : candidates) {
-            components.Unite(std::uint32_t(pair.carrier->index),
-                             std::uint32_t(pair.absorbed->index));
+            components.Join(std::size_t(pair.carrier->index), std::size_t(pair.absorbed->index));
         }
         // The pairs grouped by component, each group in candidate order.
         constexpr std::uint32_t None = ~std::uint32_t(0);
@@ -186,7 +167,7 @@ const char* BestPairing(const std::vector<QuadPair>& candidates, std::vector<Qua
         std::vector<std::uint32_t> pairComponent(candidates.size());
         std::vector<std::size_t> start;
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const std::uint32_t root = components.Find(std::uint32_t(candidates[i].carrier->index));
+            const std::size_t root = components.Find(std::size_t(candidates[i].carrier->index));
             if (componentOf[root] == None) {
                 componentOf[root] = std::uint32_t(start.size());
                 start.push_back(0);

@@ -118,9 +118,12 @@ TEST(OneObjectInvariant, AFileOfOneObjectConvertsWholeAsQuadwiseConvertsIt) {
         if (!written || status != ExitWritten) {
             continue;
         }
-        // The stage messages are Quadwise's, up to its writing lines.
-        EXPECT_EQ(wholeText.substr(0, wholeText.find("Writing ")),
-                  quadwiseText.substr(0, quadwiseText.find("Writing ")));
+        // The stage messages are Quadwise's, up to its writing lines; faces of
+        // several looks are never joined across looks, so then the merge's
+        // count may differ from Quadwise's, which joins them.
+        const char* stop = conversion.scene.surfaces.size() == 1 ? "Writing " : "Merged ";
+        EXPECT_EQ(wholeText.substr(0, wholeText.find(stop)),
+                  quadwiseText.substr(0, quadwiseText.find(stop)));
         const auto quadwise = ChunkBodies(testsupport::ReadFileBytes(quadwiseOutput));
         const auto whole = ChunkBodies(testsupport::ReadFileBytes(wholeOutput));
         ASSERT_EQ(quadwise.count("PNTS"), 1u);

@@ -496,21 +496,37 @@ TdddObject Sphere(int level) {
     return sphere;
 }
 
-TdddObject Grid(int columns, int rows) {
-    TdddObject grid;
-    grid.name = "Grid";
+TdddObject SplitSquares(int columns, int rows, const std::function<bool(int, int)>& keep,
+                        const std::function<bool(int, int)>& rising) {
+    TdddObject sheet;
+    sheet.name = "Sheet";
     for (int r = 0; r <= rows; ++r) {
         for (int c = 0; c <= columns; ++c) {
-            grid.points.push_back({double(c), double(r), 0.0});
+            sheet.points.push_back({double(c), double(r), 0.0});
         }
     }
     auto at = [&](int c, int r) { return r * (columns + 1) + c; };
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            grid.triangles.push_back({at(c, r), at(c + 1, r), at(c + 1, r + 1)});
-            grid.triangles.push_back({at(c, r), at(c + 1, r + 1), at(c, r + 1)});
+            if (!keep(c, r)) {
+                continue;
+            }
+            if (rising(c, r)) {
+                sheet.triangles.push_back({at(c, r), at(c + 1, r), at(c + 1, r + 1)});
+                sheet.triangles.push_back({at(c, r), at(c + 1, r + 1), at(c, r + 1)});
+            } else {
+                sheet.triangles.push_back({at(c, r), at(c + 1, r), at(c, r + 1)});
+                sheet.triangles.push_back({at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)});
+            }
         }
     }
+    return sheet;
+}
+
+TdddObject Grid(int columns, int rows) {
+    const auto every = [](int, int) { return true; };
+    TdddObject grid = SplitSquares(columns, rows, every, every);
+    grid.name = "Grid";
     return grid;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,7 +176,13 @@ TdddObject Cube(double size);
 TdddObject MixedCube(double size);
 // A sphere of 8 × 4^level triangles, subdivided from an octahedron.
 TdddObject Sphere(int level);
-// A flat grid of columns × rows squares, each split into two triangles.
+// A flat sheet of columns × rows unit squares, point (c, r) at (c, r, 0):
+// square (c, r) where keep says, split by its rising diagonal from (c, r) to
+// (c + 1, r + 1) where rising says, else by the other; the lower triangle
+// first, both wound alike.
+TdddObject SplitSquares(int columns, int rows, const std::function<bool(int, int)>& keep,
+                        const std::function<bool(int, int)>& rising);
+// A flat grid of columns × rows squares, each split by its rising diagonal.
 TdddObject Grid(int columns, int rows);
 // count separate triangles, no two sharing a point.
 TdddObject SeparateTriangles(int count);

@@ -839,25 +839,10 @@ TEST(Batch, UsageErrorsHelpAndVersion) {
 // chequer: every inner triangle has three neighbours in its plane, so
 // Quadwise's greedy merge finds none to join, while every square can pair.
 TdddObject ChequerSheet(int columns, int rows) {
-    TdddObject sheet;
+    TdddObject sheet = SplitSquares(
+        columns, rows, [](int, int) { return true; },
+        [](int c, int r) { return (c + r) % 2 == 0; });
     sheet.name = "Chequer";
-    for (int r = 0; r <= rows; ++r) {
-        for (int c = 0; c <= columns; ++c) {
-            sheet.points.push_back({double(c), double(r), 0.0});
-        }
-    }
-    auto at = [&](int c, int r) { return r * (columns + 1) + c; };
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            if ((c + r) % 2 == 0) {
-                sheet.triangles.push_back({at(c, r), at(c + 1, r), at(c + 1, r + 1)});
-                sheet.triangles.push_back({at(c, r), at(c + 1, r + 1), at(c, r + 1)});
-            } else {
-                sheet.triangles.push_back({at(c, r), at(c + 1, r), at(c, r + 1)});
-                sheet.triangles.push_back({at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)});
-            }
-        }
-    }
     return sheet;
 }
 

@@ -203,37 +203,6 @@ Polygons ConvertAndCheck(const TdddObject& object, const QuadMerge& merge) {
     return CheckPolygons(conversion.scene, conversion.scene.objects[0]);
 }
 
-// A sheet of unit squares in the file's a-b plane, point (c, r) at (c, r, 0):
-// square (c, r) where keep says, split by its rising diagonal (c, r) to
-// (c + 1, r + 1) where rising says, else by the other; the lower triangle
-// first, both wound alike.
-TdddObject Sheet(int columns, int rows, const std::function<bool(int, int)>& keep,
-                 const std::function<bool(int, int)>& rising) {
-    TdddObject sheet;
-    sheet.name = "Sheet";
-    for (int r = 0; r <= rows; ++r) {
-        for (int c = 0; c <= columns; ++c) {
-            sheet.points.push_back({double(c), double(r), 0.0});
-        }
-    }
-    auto at = [&](int c, int r) { return r * (columns + 1) + c; };
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            if (!keep(c, r)) {
-                continue;
-            }
-            if (rising(c, r)) {
-                sheet.triangles.push_back({at(c, r), at(c + 1, r), at(c + 1, r + 1)});
-                sheet.triangles.push_back({at(c, r), at(c + 1, r + 1), at(c, r + 1)});
-            } else {
-                sheet.triangles.push_back({at(c, r), at(c + 1, r), at(c, r + 1)});
-                sheet.triangles.push_back({at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)});
-            }
-        }
-    }
-    return sheet;
-}
-
 bool Everywhere(int, int) {
     return true;
 }
@@ -332,10 +301,10 @@ TEST(BestPairing, SmallMeshesPairAsFarAsTheCandidatesAllow) {
     // Three squares, each triangle coloured like its neighbour across the
     // next square's side and unlike its own square's other half: only the
     // parallelograms across the squares' sides are of one colour.
-    TdddObject coloured = Sheet(3, 1, Everywhere, Everywhere);
+    TdddObject coloured = SplitSquares(3, 1, Everywhere, Everywhere);
     coloured.colours = {red, green, blue, red, green, blue};
     // Twelve of sixteen squares in an L, diagonals changing from square to square.
-    TdddObject ell = Sheet(
+    TdddObject ell = SplitSquares(
         4, 4, [](int c, int r) { return c < 2 || r < 2; },
         [](int c, int r) { return (c + r) % 2; });
     const struct {
@@ -346,11 +315,13 @@ TEST(BestPairing, SmallMeshesPairAsFarAsTheCandidatesAllow) {
         int triangles;
         bool sheetSquares; // every quad is one of the sheet's squares
     } cases[] = {
-        {"sheet, every diagonal rising", Sheet(4, 3, Everywhere, Everywhere), 0, 12, 0, true},
+        {"sheet, every diagonal rising", SplitSquares(4, 3, Everywhere, Everywhere), 0, 12, 0,
+         true},
         {"sheet, diagonals in a chequer",
-         Sheet(5, 4, Everywhere, [](int c, int r) { return (c + r) % 2 == 0; }), 0, 20, 0, true},
+         SplitSquares(5, 4, Everywhere, [](int c, int r) { return (c + r) % 2 == 0; }), 0, 20, 0,
+         true},
         {"sheet, diagonals changing by column",
-         Sheet(4, 2, Everywhere, [](int c, int) { return c % 2 == 0; }), 0, 8, 0, true},
+         SplitSquares(4, 2, Everywhere, [](int c, int) { return c % 2 == 0; }), 0, 8, 0, true},
         {"L-shaped sheet", ell, 0, 12, 0, true},
         {"fan of five: one left over", Fan(5, 36), 0, 2, 1, false},
         {"open fan of seven: one left over", Fan(7, 45), 0, 3, 1, false},
@@ -387,7 +358,8 @@ TEST(BestPairing, SmallMeshesPairAsFarAsTheCandidatesAllow) {
 // plane: greedy finds no face with a single one and leaves the sheet as it
 // was, while best pairs it all into its squares.
 TEST(BestPairing, AFlatSheetBecomesAllSquaresWhereGreedyLeavesTriangles) {
-    const TdddObject sheet = Sheet(6, 6, Everywhere, [](int c, int r) { return (c + r) % 2 == 0; });
+    const TdddObject sheet =
+        SplitSquares(6, 6, Everywhere, [](int c, int r) { return (c + r) % 2 == 0; });
     const Polygons greedy = ConvertAndCheck(sheet, Greedy());
     const Polygons best = ConvertAndCheck(sheet, Best());
     EXPECT_EQ(best.quads, 36);
@@ -526,8 +498,8 @@ TEST(BestPairing, AnyFlatSheetPairsIntoItsSquaresWhateverTheFileOrder) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         const int columns = 2 + int(random() % 9), rows = 2 + int(random() % 9);
-        TdddObject sheet =
-            Sheet(columns, rows, Everywhere, [&random](int, int) { return random() % 2 == 0; });
+        TdddObject sheet = SplitSquares(columns, rows, Everywhere,
+                                        [&random](int, int) { return random() % 2 == 0; });
         for (auto& triangle : sheet.triangles) {
             if (random() % 2) {
                 std::swap(triangle[0], triangle[1]);
