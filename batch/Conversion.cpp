@@ -5,6 +5,7 @@
 #include "app/Convert.h"
 #include "convert/ConvertFile.h"
 #include "picture/BrushPictures.h"
+#include "process/Openings.h"
 #include "report/ViewData.h"
 #include "system/Console.h"
 #include "system/System.h"
@@ -111,11 +112,15 @@ Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_
         return outcome;
     }
     outcome.pointsIn = outcome.facesIn = outcome.flippedFaces = 0;
+    outcome.holeEdges = outcome.crowdedEdges = outcome.guessedFronts = 0;
     std::int64_t pointsOut = 0, polygonsOut = 0, objectsOut = 0;
     for (const SceneObject& object : scene.objects) {
         outcome.pointsIn += object.pointsIn;
         outcome.facesIn += object.facesIn;
         outcome.flippedFaces += object.flippedFaces;
+        outcome.holeEdges += std::int64_t(object.holeEdges.size());
+        outcome.crowdedEdges += std::int64_t(object.crowdedEdges.size());
+        outcome.guessedFronts += object.guessedFronts;
         // Every description with faces went into the stages, which name it first.
         if (object.facesIn > 0) {
             outcome.objectNames.push_back(object.name);
@@ -224,6 +229,13 @@ class QuadwiseRun : public ConvertObserver {
         if (stages.failure == nullptr && !scene.objects.empty()) {
             processed = true;
             RecordPolygons(root, scene.objects.back());
+            Openings openings = FindOpenings(root);
+            outcome.holeEdges = std::int64_t(openings.holeEdges.size());
+            outcome.crowdedEdges = std::int64_t(openings.crowdedEdges.size());
+            outcome.guessedFronts = openings.guessedParts;
+            scene.objects.back().holeEdges = std::move(openings.holeEdges);
+            scene.objects.back().crowdedEdges = std::move(openings.crowdedEdges);
+            scene.objects.back().guessedFronts = openings.guessedParts;
         }
     }
 

@@ -9,6 +9,7 @@
 #include "imagine/ImagineLoader.h"
 #include "mesh/Export.h"
 #include "mesh/LeftOut.h"
+#include "process/Openings.h"
 #include "process/Stages.h"
 #include "system/Console.h"
 #include "system/System.h"
@@ -378,6 +379,10 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
             }
         }
         converted.flippedFaces = CountFlipped(object, converted);
+        Openings openings = FindOpenings(object);
+        converted.holeEdges = std::move(openings.holeEdges);
+        converted.crowdedEdges = std::move(openings.crowdedEdges);
+        converted.guessedFronts = openings.guessedParts;
     }
     topLevel.DestroyElements();
     KeepPaintingBrushes(scene);

@@ -141,6 +141,12 @@ struct SceneObject {
     std::vector<ScenePolygon> polygons; // as written, in face order
     // Edges the file marks to stay sharp in shading, as pairs of points.
     std::vector<std::array<std::uint32_t, 2>> sharpEdges;
+    // Where the converted mesh is open or over-full, as pairs of points: the
+    // sides of holes in parts that are otherwise closed, and the edges of more
+    // than two faces; and the open parts whose front the conversion chose.
+    std::vector<std::array<std::uint32_t, 2>> holeEdges;
+    std::vector<std::array<std::uint32_t, 2>> crowdedEdges;
+    std::int32_t guessedFronts = 0;
     std::int32_t quads = 0;
     // The object's own axes, from its position and axis; glTF's nodes carry
     // them, every other output keeps world coordinates.

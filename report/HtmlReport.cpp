@@ -79,9 +79,22 @@ std::vector<std::pair<std::string, std::string>> Attention(const FileReport& fil
         items.push_back({"warning", (outcome.coloursLeftOut < 0 ? "Left out: " : "") +
                                         Utf8FromLatin1(leftOut)});
     }
-    if (outcome.flippedFaces > 0) {
-        items.push_back(
-            {"note", std::to_string(outcome.flippedFaces) + " faces turned round to face outward"});
+    // Faces turned round are the conversion's ordinary work (a TDDD face has
+    // no front of its own): a figure in the row, not a reason to look.
+    if (outcome.holeEdges > 0) {
+        items.push_back({"warning", "a hole in a closed part: " +
+                                        std::to_string(outcome.holeEdges) + " open sides"});
+    }
+    if (outcome.crowdedEdges > 0) {
+        items.push_back({"warning", std::to_string(outcome.crowdedEdges) +
+                                        (outcome.crowdedEdges == 1 ? " edge" : " edges") +
+                                        " of three faces or more"});
+    }
+    if (outcome.guessedFronts > 0) {
+        items.push_back({"note", "open surface: the front of " +
+                                     std::to_string(outcome.guessedFronts) +
+                                     (outcome.guessedFronts == 1 ? " part was" : " parts were") +
+                                     " chosen by the conversion's rule"});
     }
     return items;
 }
@@ -115,8 +128,11 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
     FilterButton(html, "class:closed", "closed volumes", summary.closed);
     FilterButton(html, "class:open", "open surfaces", summary.open);
     FilterButton(html, "class:ambiguous", "ambiguous", summary.ambiguous);
-    FilterButton(html, "flag:flipped", "with flipped faces before repair", summary.withFlipped);
+    FilterButton(html, "flag:holes", "with holes", summary.withHoles);
+    FilterButton(html, "flag:crowded", "with edges of 3+ faces", summary.withCrowdedEdges);
+    FilterButton(html, "flag:front-chosen", "with a front chosen", summary.withGuessedFronts);
     FilterButton(html, "flag:left-out", "with parts left out", summary.withLeftOut);
+    FilterButton(html, "flag:flipped", "orientation changed", summary.withFlipped);
     html << "<button type=\"button\" data-filter=\"all\">show all</button></p>\n"
             "<p><input type=\"search\" id=\"search\" placeholder=\"Search paths and object "
             "names\" aria-label=\"Search paths and object names\"> <span id=\"shown\"></span></p>\n"
@@ -148,11 +164,15 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
             nameList += (nameList.empty() ? "" : ", ") + Utf8FromLatin1(name);
         }
         std::string flags;
-        if (outcome.flippedFaces > 0) {
-            flags += "flipped";
-        }
-        if (!LeftOut(outcome).empty()) {
-            flags += flags.empty() ? "left-out" : " left-out";
+        for (const auto& [flag, set] :
+             {std::make_pair("flipped", outcome.flippedFaces > 0),
+              std::make_pair("left-out", !LeftOut(outcome).empty()),
+              std::make_pair("holes", outcome.holeEdges > 0),
+              std::make_pair("crowded", outcome.crowdedEdges > 0),
+              std::make_pair("front-chosen", outcome.guessedFronts > 0)}) {
+            if (set) {
+                flags += (flags.empty() ? "" : " ") + std::string(flag);
+            }
         }
         html << "<tr class=\"object\"" << (later ? " hidden" : "") << " data-status=\"" << status
              << "\" data-class=\"" << ClassKey(outcome) << "\" data-flags=\"" << flags
@@ -172,8 +192,11 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
              << Count(outcome.objectsOut) << " / " << Count(outcome.objects)
              << "</td><td class=\"number\">" << Count(outcome.pointsIn) << " / "
              << Count(outcome.pointsOut) << "</td><td class=\"number\">" << Count(outcome.facesIn)
-             << " / " << Count(outcome.polygonsOut) << "</td><td class=\"number\">"
-             << Count(outcome.quads) << "</td>";
+             << " / " << Count(outcome.polygonsOut);
+        if (outcome.flippedFaces > 0) {
+            html << "<br><small>" << outcome.flippedFaces << " turned</small>";
+        }
+        html << "</td><td class=\"number\">" << Count(outcome.quads) << "</td>";
         for (const auto& [picture, which] : {std::make_pair(file.beforePicture, "before"),
                                              std::make_pair(file.afterPicture, "after")}) {
             html << "<td>";

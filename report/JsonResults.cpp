@@ -44,6 +44,9 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
             entry["objectsOut"] = Number(outcome.objectsOut);
             entry["surfacesOut"] = Number(outcome.surfacesOut);
             entry["flippedFaces"] = Number(outcome.flippedFaces);
+            entry["holeEdges"] = Number(outcome.holeEdges);
+            entry["crowdedEdges"] = Number(outcome.crowdedEdges);
+            entry["guessedFronts"] = Number(outcome.guessedFronts);
             entry["leftOut"] =
                 leftOut.empty() ? nlohmann::json(nullptr) : nlohmann::json(Utf8FromLatin1(leftOut));
             entry["leftOutParts"] = nlohmann::json::array();
@@ -91,6 +94,9 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
         {"objectsOut", summary.objectsOut},
         {"surfacesOut", summary.surfacesOut},
         {"withLeftOut", summary.withLeftOut},
+        {"withHoles", summary.withHoles},
+        {"withCrowdedEdges", summary.withCrowdedEdges},
+        {"withGuessedFronts", summary.withGuessedFronts},
         {"seconds", summary.seconds},
         {"warnings", warnings},
     };

@@ -14,7 +14,7 @@ namespace {
 
 // The first bytes of every encoded outcome: a reply of another shape, or of
 // an older program, is refused rather than misread.
-constexpr char Magic[8] = {'Q', 'W', 'O', 'U', 'T', 'C', '0', '3'};
+constexpr char Magic[8] = {'Q', 'W', 'O', 'U', 'T', 'C', '0', '4'};
 
 class Writer {
   public:
@@ -162,7 +162,8 @@ std::string EncodeOutcome(const Outcome& outcome) {
     for (std::int64_t value :
          {outcome.pointsIn, outcome.facesIn, outcome.pointsOut, outcome.polygonsOut, outcome.quads,
           outcome.ambiguousPairs, outcome.objects, outcome.objectsOut, outcome.surfacesOut,
-          outcome.flippedFaces, outcome.coloursLeftOut}) {
+          outcome.flippedFaces, outcome.coloursLeftOut, outcome.holeEdges, outcome.crowdedEdges,
+          outcome.guessedFronts}) {
         out.Integer(value);
     }
     out.Texts(outcome.objectNames);
@@ -197,7 +198,8 @@ bool DecodeOutcome(const std::string& bytes, Outcome& outcome) {
     const std::int64_t meshClass = in.Integer();
     for (std::int64_t* value : {&read.pointsIn, &read.facesIn, &read.pointsOut, &read.polygonsOut,
                                 &read.quads, &read.ambiguousPairs, &read.objects, &read.objectsOut,
-                                &read.surfacesOut, &read.flippedFaces, &read.coloursLeftOut}) {
+                                &read.surfacesOut, &read.flippedFaces, &read.coloursLeftOut,
+                                &read.holeEdges, &read.crowdedEdges, &read.guessedFronts}) {
         *value = in.Integer();
     }
     read.objectNames = in.Texts();

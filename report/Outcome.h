@@ -49,6 +49,12 @@ struct Outcome {
     std::int64_t surfacesOut = -1;
     std::int64_t flippedFaces = -1;
     std::int64_t coloursLeftOut = -1;
+    // -1 where unknown: the sides of holes in otherwise closed parts, the
+    // edges of more than two faces, and the open parts whose front the
+    // direction step chose by its rule (process/Openings.h).
+    std::int64_t holeEdges = -1;
+    std::int64_t crowdedEdges = -1;
+    std::int64_t guessedFronts = -1;
     // The objects the stages took, named as in the file (Latin-1).
     std::vector<std::string> objectNames;
     // The loader's notes on faces whose edges do not chain: how many, and the first.

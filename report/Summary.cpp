@@ -24,6 +24,9 @@ void Tally(BatchSummary& summary, const FileReport& file) {
             summary.partsLeftOut[std::size_t(part.kind)] += part.count;
         }
         summary.withFlipped += outcome.flippedFaces > 0;
+        summary.withHoles += outcome.holeEdges > 0;
+        summary.withCrowdedEdges += outcome.crowdedEdges > 0;
+        summary.withGuessedFronts += outcome.guessedFronts > 0;
         break;
     case FileStatus::Failed:
         ++summary.failed;
@@ -60,6 +63,15 @@ void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
     row("closed volumes", std::to_string(summary.closed));
     row("open surfaces", std::to_string(summary.open));
     row("ambiguous objects", std::to_string(summary.ambiguous));
+    if (summary.withHoles > 0) {
+        row("with holes", std::to_string(summary.withHoles));
+    }
+    if (summary.withCrowdedEdges > 0) {
+        row("with edges of 3+ faces", std::to_string(summary.withCrowdedEdges));
+    }
+    if (summary.withGuessedFronts > 0) {
+        row("with a front chosen", std::to_string(summary.withGuessedFronts));
+    }
     row("objects written", std::to_string(summary.objectsOut));
     row("surfaces written", std::to_string(summary.surfacesOut));
     if (summary.withLeftOut > 0) {

@@ -33,6 +33,11 @@ struct BatchSummary {
     // The parts whole files left out, by kind.
     std::array<std::int64_t, std::size_t(LastPartKind) + 1> partsLeftOut{};
     std::size_t withFlipped = 0; // files converted with faces turned round
+    // Files converted with holes in otherwise closed parts, with edges of
+    // more than two faces, and with open parts whose front was chosen.
+    std::size_t withHoles = 0;
+    std::size_t withCrowdedEdges = 0;
+    std::size_t withGuessedFronts = 0;
     double seconds = 0;
     std::vector<std::string> warnings; // from walking the inputs
 };

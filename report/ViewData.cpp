@@ -198,6 +198,19 @@ std::string ViewDataScript(std::size_t number, const Scene& scene) {
             out += ',';
             AppendNumbers(out, "uvs", coordinates.data(), coordinates.size());
         }
+        // Where the mesh is open or over-full, as pairs of points to draw.
+        for (const auto& [key, edges] : {std::make_pair("holes", &object.holeEdges),
+                                         std::make_pair("crowded", &object.crowdedEdges)}) {
+            if (!edges->empty()) {
+                std::vector<std::uint32_t> ends;
+                ends.reserve(2 * edges->size());
+                for (const auto& edge : *edges) {
+                    ends.insert(ends.end(), edge.begin(), edge.end());
+                }
+                out += ',';
+                AppendNumbers(out, key, ends);
+            }
+        }
         out += '}';
     }
     out += "]});\n";

@@ -19,7 +19,9 @@ namespace quadwise {
 // and each wrap "repeat", "mirror" or "clamp"; a painted surface names its
 // texture by index, and an object with painted triangles has uvs, u and v
 // for each corner of each triangle in order (v runs down the picture, as in
-// glTF; zero on triangles nothing paints).
+// glTF; zero on triangles nothing paints). An object with holes in a closed
+// part has holes, and one with edges of three faces or more has crowded: the
+// edges' points in pairs.
 std::string ViewDataScript(std::size_t number, const Scene& scene);
 
 // Writes the script to path through a temporary name; false when it cannot.

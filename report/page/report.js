@@ -203,6 +203,19 @@
             box.union(geometry.boundingBox);
             scene.add(new THREE.Mesh(geometry, fronts));
             scene.add(new THREE.Mesh(geometry, back));
+            // The sides of holes in red, edges of three faces or more in
+            // magenta, drawn over the faces.
+            for (const [key, colour] of [['holes', 0xff0000], ['crowded', 0xff00ff]]) {
+                if (!object[key]) continue;
+                const lines = new THREE.BufferGeometry();
+                lines.setAttribute('position',
+                    new THREE.BufferAttribute(new Float32Array(object.points), 3));
+                lines.setIndex(object[key]);
+                const material = new THREE.LineBasicMaterial({ color: colour, depthTest: false });
+                const drawn = new THREE.LineSegments(lines, material);
+                drawn.renderOrder = 1;
+                scene.add(drawn);
+            }
         }
         const centre = box.getCenter(new THREE.Vector3());
         const size = Math.max(box.getSize(new THREE.Vector3()).length(), 1e-6);
