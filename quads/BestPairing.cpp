@@ -21,8 +21,8 @@ namespace {
 
 using Graph = lemon::SmartGraph;
 
-// Squareness in steps of a thousandth: integer weights keep the matching's
-// duals exact.
+// Squareness is compared in steps of a thousandth: shapes that differ by
+// rounding alone count as equal, and their ties go by candidate order.
 constexpr std::int64_t SquarenessSteps = 1000;
 
 std::int64_t Steps(const QuadPair& pair) {
@@ -45,8 +45,8 @@ struct Component {
     std::uint32_t nodes = 0;
 };
 
-// What every component's shortcut needs, kept from one to the next so that a
-// file of many small parts does not allocate for each.
+// What matching a component needs, kept from one component to the next so
+// that a file of many small parts does not allocate for each.
 struct Scratch {
     std::vector<std::int64_t> steps;
     std::vector<std::int64_t> best;
