@@ -34,15 +34,6 @@ PointList Folded(double degrees) {
     return points;
 }
 
-// The stages before merging, as the pipeline runs them.
-void Prepare(PolyFace& object) {
-    testing::internal::CaptureStdout();
-    const char* failure = object.AlignNormals();
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(failure, nullptr);
-    object.OrientParts();
-}
-
 const char* Merge(PolyFace& object, std::string& output) {
     testing::internal::CaptureStdout();
     const char* failure = object.MergeFaces();
@@ -145,7 +136,7 @@ TEST(MergeFaces, JoinsAndAmbiguousCases) {
         const std::uint64_t start = MemoryInUse();
         PolyFacePtr object = Build(c.points, c.faces);
         ASSERT_NE(object, nullptr);
-        Prepare(*object);
+        PrepareForMerging(*object);
         std::vector<std::array<std::int32_t, 3>> corners;
         for (std::int32_t f = 0; f < object->faceTable.count; ++f) {
             corners.push_back(Corners(*object, f));
@@ -221,7 +212,7 @@ TEST(MergeFaces, AgreementMustReachTheThresholdExactly) {
         SCOPED_TRACE(c.name);
         PolyFacePtr object = Build(squarePoints, TriangleList{{P, Q, R}, {P, R, S}});
         ASSERT_NE(object, nullptr);
-        Prepare(*object);
+        PrepareForMerging(*object);
         // The agreement is the single-precision dot of the two normals.
         object->faceTable[0]->normal = {0, 0, 1};
         object->faceTable[1]->normal = {0, 0, c.agreement};
@@ -260,7 +251,7 @@ TEST(MergeFaces, OutOfMemoryForTheStackOrAQuad) {
         SCOPED_TRACE(c.name);
         PolyFacePtr object = Build(squarePoints, TriangleList{{P, Q, R}, {P, R, S}});
         ASSERT_NE(object, nullptr);
-        Prepare(*object);
+        PrepareForMerging(*object);
         ASSERT_GE(object->spareSize, sizeof(Quad));
         if (c.spareTaken) {
             object->spareUsed = object->spareSize;
@@ -292,7 +283,7 @@ TEST(MergeFaces, QuadsPastTheSpareBlockAreReleasedWithTheObject) {
     {
         PolyFacePtr object = Build(squarePoints, TriangleList{{P, Q, R}, {P, R, S}});
         ASSERT_NE(object, nullptr);
-        Prepare(*object);
+        PrepareForMerging(*object);
         object->spareUsed = object->spareSize;
         const std::uint64_t before = MemoryInUse();
         std::string output;

@@ -15,15 +15,6 @@ namespace {
 
 using namespace MeshFixture;
 
-// The stages before merging, as the pipeline runs them.
-void Prepare(PolyFace& object) {
-    testing::internal::CaptureStdout();
-    const char* failure = object.AlignNormals();
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(failure, nullptr);
-    object.OrientParts();
-}
-
 std::vector<QuadPair> Candidates(PolyFace& object, bool goodShapesOnly) {
     std::vector<QuadPair> pairs;
     EXPECT_TRUE(FindQuadPairs(object, CoplanarAgreement, goodShapesOnly, pairs));
@@ -50,7 +41,7 @@ TEST(QuadPairs, EveryPairOnceFromItsFirstFaceAcrossTheSideItNames) {
     }
     PolyFacePtr object = Build(points, triangles);
     ASSERT_NE(object, nullptr);
-    Prepare(*object);
+    PrepareForMerging(*object);
     const std::set<std::pair<int, int>> squares = {{0, 1}, {2, 3}, {4, 5}, {6, 7}};
     const std::set<std::pair<int, int>> across = {{0, 3}, {4, 7}, {1, 4}, {3, 6}};
     for (const bool goodShapesOnly : {false, true}) {
@@ -104,7 +95,7 @@ TEST(QuadPairs, GoodShapesOnlyLeavesOutConcaveAndStraightCorneredQuads) {
         PolyFacePtr object = Build({{-1, 0, 0}, {0, c.bottomY, 0}, {1, 0, 0}, {0, 1, 0}},
                                    TriangleList{{0, 1, 3}, {1, 2, 3}});
         ASSERT_NE(object, nullptr);
-        Prepare(*object);
+        PrepareForMerging(*object);
         EXPECT_EQ(Candidates(*object, false).size(), 1u) << "any shape may pair";
         EXPECT_EQ(Candidates(*object, true).size(), c.good ? 1u : 0u);
     }

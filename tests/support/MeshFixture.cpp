@@ -132,4 +132,12 @@ void SetCorners(PolyFace& object, std::int32_t face, const std::array<std::int32
     record->p2 = object.pointTable[corners[2]];
 }
 
+void PrepareForMerging(PolyFace& object) {
+    testing::internal::CaptureStdout();
+    const char* failure = object.AlignNormals();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(failure, nullptr);
+    object.OrientParts();
+}
+
 } // namespace MeshFixture

@@ -46,6 +46,10 @@ PolyFacePtr Build(const PointList& points, const EdgeList& edges, const FaceEdge
 PolyFacePtr Load(const PointList& points, const EdgeList& edges, const FaceEdgeList& faceEdges);
 
 // The corners p0, p1, p2 of a face as point indices (-1 for none).
+// The stages before merging, as the pipeline runs them: alignment (its
+// messages kept off the test's output), then the direction step.
+void PrepareForMerging(PolyFace& object);
+
 std::array<std::int32_t, 3> Corners(const Face* face);
 std::array<std::int32_t, 3> Corners(const PolyFace& object, std::int32_t face);
 void SetCorners(PolyFace& object, std::int32_t face, const std::array<std::int32_t, 3>& corners);
