@@ -4,6 +4,7 @@
 #include "batch/Conversion.h"
 #include "batch/Formats.h"
 #include "batch/Inputs.h"
+#include "batch/Manifest.h"
 #include "batch/Progress.h"
 #include "batch/WorkerPool.h"
 #include "quads/BestPairing.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -47,15 +49,28 @@ struct Options {
     std::vector<std::string> brushFolders;
     std::string quads = "best";
     double quadAngle = 0; // degrees; 0: Quadwise's agreement of normals
+    bool update = false;
 };
+
+// Everything that shapes an output, as one text: outputs made under other
+// settings are never reused.
+std::string Settings(const Options& options) {
+    char angle[32];
+    std::snprintf(angle, sizeof angle, "%.17g", options.quadAngle);
+    std::string settings = "quadwise-batch 1.0\nformat " + options.format + "\nas-quadwise " +
+                           (options.asQuadwise ? "yes" : "no") + "\nquads " + options.quads +
+                           "\nquad-angle " + angle;
+    for (const std::string& folder : options.brushFolders) {
+        settings += "\nbrushes " + folder;
+    }
+    return settings;
+}
 
 // The least dot product of normals of Quadwise's merge, as an angle.
 const double QuadwiseAngle = std::acos(CoplanarAgreement) * 180 / 3.14159265358979323846;
 
-std::string ViewDataName(std::size_t position) {
-    char name[32];
-    std::snprintf(name, sizeof name, "objects/%05zu.js", position);
-    return name;
+std::string ViewDataName(const std::string& key) {
+    return "objects/" + key + ".js";
 }
 
 // The 3D view draws with three.js from Debian's libjs-three. Copied beside
@@ -81,10 +96,66 @@ bool CopyThree(const std::string& reportFolder) {
     return true;
 }
 
-std::string PictureName(std::size_t position, const char* which) {
-    char name[48];
-    std::snprintf(name, sizeof name, "thumbnails/%05zu-%s.png", position, which);
-    return name;
+std::string PictureName(const std::string& key, const char* which) {
+    return "thumbnails/" + key + "-" + which + ".png";
+}
+
+bool Exists(const std::string& path) {
+    std::error_code failure;
+    return std::filesystem::exists(path, failure);
+}
+
+// Whether what an earlier run made of a file is all still there: the output,
+// its companion and brush pictures, and, for a report, its report files.
+bool StillThere(const FileReport& report, const std::string& companion,
+                const std::string& reportFolder, bool withReport) {
+    if (!Exists(report.output) || (!companion.empty() && !Exists(companion))) {
+        return false;
+    }
+    for (const std::string& picture : report.outcome.pictures) {
+        if (!Exists(picture)) {
+            return false;
+        }
+    }
+    if (!withReport) {
+        return true;
+    }
+    if (report.key.empty() || report.viewData.empty()) {
+        return false;
+    }
+    for (const std::string* file :
+         {&report.beforePicture, &report.afterPicture, &report.viewData}) {
+        if (!file->empty() && !Exists(reportFolder + "/" + *file)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes from the report's folders of pictures and 3D data every file that
+// no row of this report names: those of files converted before and gone.
+void RemoveUnnamed(const std::string& reportFolder, const std::vector<FileReport>& reports) {
+    namespace fs = std::filesystem;
+    std::set<std::string> named;
+    for (const FileReport& report : reports) {
+        for (const std::string* file :
+             {&report.beforePicture, &report.afterPicture, &report.viewData}) {
+            if (!file->empty()) {
+                named.insert(*file);
+            }
+        }
+    }
+    for (const char* folder : {"thumbnails", "objects"}) {
+        std::error_code failure;
+        for (fs::directory_iterator entry(reportFolder + "/" + folder, failure), end;
+             !failure && entry != end; entry.increment(failure)) {
+            const std::string name = std::string(folder) + "/" + entry->path().filename().string();
+            if (named.count(name) == 0) {
+                std::error_code ignored;
+                fs::remove(entry->path(), ignored);
+            }
+        }
+    }
 }
 
 // A file that is no TDDD object, or an object that could not be given an output.
@@ -167,8 +238,36 @@ int Run(const Options& options) {
         }
     };
 
+    // What the run that last wrote OUTDIR made, by output, when it may be
+    // kept: with --update, a manifest that reads, and the same settings.
+    const std::string manifestPath = options.outputFolder + "/" + ManifestName;
+    const std::string settings = Settings(options);
+    Manifest previous;
+    std::map<std::string, const ManifestEntry*> madeBefore;
+    std::string warning;
+    const bool readPrevious = ReadManifest(manifestPath, previous, warning);
+    if (options.update) {
+        if (readPrevious && previous.settings == settings) {
+            for (const ManifestEntry& entry : previous.entries) {
+                madeBefore.emplace(entry.report.output, &entry);
+            }
+        }
+        if (!warning.empty()) {
+            walk.warnings.push_back(warning);
+            if (!options.quiet) {
+                std::fprintf(stderr, "quadwise-batch: %s\n", warning.c_str());
+            }
+        }
+    }
+    Manifest manifest; // of this run, for the next
+    manifest.settings = settings;
+
     std::vector<std::size_t> jobFile;      // the file of each job
+    std::vector<InputStamp> jobStamp;      // and its input as it was
     std::vector<std::size_t> objectNumber; // each file's position among the objects
+    std::vector<std::string> fileKey;      // each file's report key
+    std::set<std::string> keys;
+    std::vector<std::pair<std::size_t, const ManifestEntry*>> unchanged; // files kept as made
     std::size_t objects = 0;
     fs::path lastFolder;
     jobFile.reserve(walk.files.size());
@@ -177,15 +276,44 @@ int Run(const Options& options) {
         const BatchInput& input = walk.files[i];
         objectNumber.push_back(objects);
         objects += input.isObject;
-        if (input.isObject && input.problem.empty()) {
-            // Files of one folder come together: its output folder is made once.
-            const fs::path folder = fs::path(input.output).parent_path();
-            if (folder != lastFolder) {
-                fs::create_directories(folder, failure);
-                lastFolder = folder;
-            }
-            jobFile.push_back(i);
+        std::string key = FileKey(input.output);
+        // Two outputs whose names share a hash: the second takes its position too.
+        if (!keys.insert(key).second) {
+            key += "-" + std::to_string(objectNumber.back());
+            keys.insert(key);
         }
+        fileKey.push_back(key);
+        if (!input.isObject || !input.problem.empty()) {
+            continue;
+        }
+        // Unchanged: the same size and time, or else the same contents.
+        InputStamp stamp;
+        const auto before = madeBefore.find(input.output);
+        if (before != madeBefore.end()) {
+            const ManifestEntry& entry = *before->second;
+            const std::string companion =
+                companionExtension.empty()
+                    ? ""
+                    : OutputPathFor(options.outputFolder, input.relative, companionExtension);
+            if (StillThere(entry.report, companion, reportFolder, options.report) &&
+                StampInput(input.path, false, stamp) &&
+                ((stamp.size == entry.input.size && stamp.modified == entry.input.modified) ||
+                 (StampInput(input.path, true, stamp) && stamp.hash == entry.input.hash))) {
+                unchanged.emplace_back(i, &entry);
+                continue;
+            }
+        }
+        if (!StampInput(input.path, true, stamp)) {
+            stamp = InputStamp{};
+        }
+        // Files of one folder come together: its output folder is made once.
+        const fs::path folder = fs::path(input.output).parent_path();
+        if (folder != lastFolder) {
+            fs::create_directories(folder, failure);
+            lastFolder = folder;
+        }
+        jobFile.push_back(i);
+        jobStamp.push_back(stamp);
     }
     const auto job = [&](std::size_t number) {
         const std::size_t file = jobFile[number];
@@ -202,10 +330,10 @@ int Run(const Options& options) {
                 OutputPathFor(options.outputFolder, input.relative, companionExtension);
         }
         if (options.report) {
-            made.beforePicture = reportFolder + "/" + PictureName(objectNumber[file], "before");
-            made.afterPicture = reportFolder + "/" + PictureName(objectNumber[file], "after");
-            made.viewData = reportFolder + "/" + ViewDataName(objectNumber[file]);
-            made.number = objectNumber[file];
+            made.beforePicture = reportFolder + "/" + PictureName(fileKey[file], "before");
+            made.afterPicture = reportFolder + "/" + PictureName(fileKey[file], "after");
+            made.viewData = reportFolder + "/" + ViewDataName(fileKey[file]);
+            made.key = fileKey[file];
         }
         return made;
     };
@@ -226,6 +354,17 @@ int Run(const Options& options) {
             keep(i, std::move(report));
         }
     }
+    // Files an earlier run converted as they are now, under these settings.
+    for (const auto& [file, entry] : unchanged) {
+        manifest.entries.push_back(*entry);
+        FileReport report = entry->report;
+        report.path = walk.files[file].path;
+        report.relative = walk.files[file].relative;
+        report.number = objectNumber[file];
+        report.reused = true;
+        progress.Finished(report.number, report);
+        keep(file, std::move(report));
+    }
     const pid_t parent = ::getpid();
     PoolOptions workers;
     workers.parallel = options.jobs;
@@ -241,16 +380,20 @@ int Run(const Options& options) {
         FileReport report = FinishConversion(walk.files[file], job(number), number, parent,
                                              std::move(result), options.timeoutSeconds);
         if (report.outcome.beforeDrawn) {
-            report.beforePicture = PictureName(position, "before");
+            report.beforePicture = PictureName(fileKey[file], "before");
         }
         if (report.outcome.afterDrawn) {
-            report.afterPicture = PictureName(position, "after");
+            report.afterPicture = PictureName(fileKey[file], "after");
         }
         if (report.outcome.viewWritten) {
-            report.viewData = ViewDataName(position);
+            report.viewData = ViewDataName(fileKey[file]);
         }
         report.number = position;
+        report.key = fileKey[file];
         progress.Finished(position, report);
+        if (report.status == FileStatus::Converted) {
+            manifest.entries.push_back({jobStamp[number], report});
+        }
         keep(file, std::move(report));
     };
     workers.abandoned = [&](std::size_t number) { RemoveLeftovers(job(number), number, parent); };
@@ -269,6 +412,25 @@ int Run(const Options& options) {
     summary.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     summary.warnings = walk.warnings;
+    // Outputs an earlier run made of inputs that are gone: listed, never
+    // deleted, and kept in the manifest until they are.
+    std::set<std::string> outputs;
+    for (const BatchInput& input : walk.files) {
+        outputs.insert(input.output);
+    }
+    for (const ManifestEntry& entry : previous.entries) {
+        if (outputs.count(entry.report.output) == 0 && Exists(entry.report.output)) {
+            summary.stale.push_back(entry.report.output);
+            manifest.entries.push_back(entry);
+        }
+    }
+    summary.reused = unchanged.size();
+    std::string error;
+    int status = summary.failed == 0 && walk.missingInputs == 0 ? ExitAllConverted : ExitSomeFailed;
+    if (!WriteManifest(manifestPath, manifest, error)) {
+        std::fprintf(stderr, "quadwise-batch: %s\n", error.c_str());
+        status = ExitSomeFailed;
+    }
     if (!keepEvery) {
         for (auto& [file, report] : failures) {
             reports.push_back(std::move(report));
@@ -276,8 +438,6 @@ int Run(const Options& options) {
     }
     WriteSummary(std::cout, reports, summary);
     std::cout.flush();
-    int status = summary.failed == 0 && walk.missingInputs == 0 ? ExitAllConverted : ExitSomeFailed;
-    std::string error;
     if (options.report) {
         const bool three = CopyThree(reportFolder);
         if (!three && !options.quiet) {
@@ -287,6 +447,7 @@ int Run(const Options& options) {
                          ThreeFolder);
         }
         if (WriteHtmlReport(reportFolder, reports, summary, three, error)) {
+            RemoveUnnamed(reportFolder, reports);
             std::cout << "Report: " << reportFolder << "/index.html\n";
         } else {
             std::fprintf(stderr, "quadwise-batch: %s\n", error.c_str());
@@ -381,6 +542,11 @@ int main(int argc, char** argv) {
         ->type_name("DIR")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_flag("--update", options.update,
+                 "Convert only the files whose output is missing or whose input changed since "
+                 "the run that wrote OUTDIR, or all when the options changed; keep the rest as "
+                 "that run made them (OUTDIR/.quadwise-batch.json says what it made). Without "
+                 "it every file is converted and every existing output overwritten");
     app.add_flag("-q,--quiet", options.quiet, "Print only the summary");
     app.add_flag("--report,!--no-report", options.report,
                  "Write OUTDIR/report/index.html with pictures of every object (default: on)");

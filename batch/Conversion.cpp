@@ -179,7 +179,7 @@ Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_
     outcome.polygonsOut = polygonsOut;
     outcome.objectsOut = objectsOut;
     outcome.surfacesOut = std::int64_t(scene.surfaces.size());
-    outcome.viewWritten = !job.viewData.empty() && WriteViewData(job.viewData, job.number, scene);
+    outcome.viewWritten = !job.viewData.empty() && WriteViewData(job.viewData, job.key, scene);
     outcome.afterDrawn = !job.afterPicture.empty() && DrawWritten(scene, job.afterPicture, true);
     return outcome;
 }
@@ -271,7 +271,7 @@ Outcome ConvertAsQuadwise(const ConversionJob& job, const OutputFiles& files) {
         outcome.afterDrawn =
             !job.afterPicture.empty() && DrawWritten(run.scene, job.afterPicture, false);
         outcome.viewWritten =
-            !job.viewData.empty() && WriteViewData(job.viewData, job.number, run.scene);
+            !job.viewData.empty() && WriteViewData(job.viewData, job.key, run.scene);
     } else if (status != ExitWritten && outcome.failure == FailureKind::None) {
         outcome.failure = FailureKind::Write;
     }

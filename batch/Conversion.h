@@ -31,9 +31,9 @@ struct ConversionJob {
     std::string afterPicture;
     // Where brush pictures are looked for after the input's own folder.
     std::vector<std::string> brushFolders;
-    // The 3D view's data script (empty: none) and the file's number in it.
+    // The 3D view's data script (empty: none) and the file's key in it.
     std::string viewData;
-    std::size_t number = 0;
+    std::string key;
 };
 
 // The name a file is written under until it is complete: hidden beside it,

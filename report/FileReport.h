@@ -26,6 +26,11 @@ struct FileReport {
     std::string afterPicture;
     std::string viewData;   // the 3D view's data script, below the report folder
     std::size_t number = 0; // the file's position among the objects found
+    // Names its report files and its 3D view: the same from run to run, so
+    // that a later run may keep them.
+    std::string key;
+    // Converted by an earlier run and kept (--update).
+    bool reused = false;
 };
 
 // Thumbnail size of the pictures.

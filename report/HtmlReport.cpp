@@ -122,7 +122,22 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
                                   : " other files skipped (not TDDD). ")
          << summary.objectsOut << " objects and " << summary.surfacesOut << " surfaces written, "
          << summary.quadsMerged << " quads merged (" << Escape(QuadPairingText(summary)) << "), "
-         << summary.ambiguousPairs << " ambiguous pairs.</p>\n<p>Show only:\n";
+         << summary.ambiguousPairs << " ambiguous pairs.";
+    if (summary.reused > 0) {
+        html << " " << summary.reused << (summary.reused == 1 ? " file was" : " files were")
+             << " unchanged and kept as an earlier run converted "
+             << (summary.reused == 1 ? "it." : "them.");
+    }
+    html << "</p>\n";
+    if (!summary.stale.empty()) {
+        html << "<p>Stale outputs, whose input is gone (kept, never deleted):</p>\n<ul "
+                "class=\"stale\">";
+        for (const std::string& output : summary.stale) {
+            html << "<li>" << Escape(Utf8FromSystemText(output)) << "</li>";
+        }
+        html << "</ul>\n";
+    }
+    html << "<p>Show only:\n";
     FilterButton(html, "status:converted", "converted", summary.converted);
     FilterButton(html, "status:failed", "failed", summary.failed);
     FilterButton(html, "class:closed", "closed volumes", summary.closed);
@@ -133,6 +148,9 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
     FilterButton(html, "flag:front-chosen", "with a front chosen", summary.withGuessedFronts);
     FilterButton(html, "flag:left-out", "with parts left out", summary.withLeftOut);
     FilterButton(html, "flag:flipped", "orientation changed", summary.withFlipped);
+    if (summary.reused > 0) {
+        FilterButton(html, "flag:unchanged", "unchanged, kept", summary.reused);
+    }
     html << "<button type=\"button\" data-filter=\"all\">show all</button></p>\n"
             "<p><input type=\"search\" id=\"search\" placeholder=\"Search paths and object "
             "names\" aria-label=\"Search paths and object names\"> <span id=\"shown\"></span></p>\n"
@@ -164,12 +182,12 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
             nameList += (nameList.empty() ? "" : ", ") + Utf8FromLatin1(name);
         }
         std::string flags;
-        for (const auto& [flag, set] :
-             {std::make_pair("flipped", outcome.flippedFaces > 0),
-              std::make_pair("left-out", !LeftOut(outcome).empty()),
-              std::make_pair("holes", outcome.holeEdges > 0),
-              std::make_pair("crowded", outcome.crowdedEdges > 0),
-              std::make_pair("front-chosen", outcome.guessedFronts > 0)}) {
+        for (const auto& [flag, set] : {std::make_pair("flipped", outcome.flippedFaces > 0),
+                                        std::make_pair("left-out", !LeftOut(outcome).empty()),
+                                        std::make_pair("holes", outcome.holeEdges > 0),
+                                        std::make_pair("crowded", outcome.crowdedEdges > 0),
+                                        std::make_pair("front-chosen", outcome.guessedFronts > 0),
+                                        std::make_pair("unchanged", file.reused)}) {
             if (set) {
                 flags += (flags.empty() ? "" : " ") + std::string(flag);
             }
@@ -218,8 +236,8 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
             html << "</ul>";
         }
         if (!file.viewData.empty()) {
-            html << "<button type=\"button\" data-view=\"" << file.number << "\" data-source=\""
-                 << Escape(file.viewData) << "\">3D view</button>";
+            html << "<button type=\"button\" data-view=\"" << Escape(file.key)
+                 << "\" data-source=\"" << Escape(file.viewData) << "\">3D view</button>";
         }
         html << "<details><summary>console text</summary><pre>"
              << Escape(file.standardOutput + file.standardError) << "</pre></details></td></tr>\n";

@@ -43,6 +43,7 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
             entry["objects"] = Number(outcome.objects);
             entry["objectsOut"] = Number(outcome.objectsOut);
             entry["surfacesOut"] = Number(outcome.surfacesOut);
+            entry["reused"] = file.reused;
             entry["flippedFaces"] = Number(outcome.flippedFaces);
             entry["holeEdges"] = Number(outcome.holeEdges);
             entry["crowdedEdges"] = Number(outcome.crowdedEdges);
@@ -80,6 +81,10 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
     for (const std::string& warning : summary.warnings) {
         warnings.push_back(Utf8FromSystemText(warning));
     }
+    std::vector<std::string> stale;
+    for (const std::string& output : summary.stale) {
+        stale.push_back(Utf8FromSystemText(output));
+    }
     results["summary"] = {
         {"converted", summary.converted},
         {"failed", summary.failed},
@@ -94,6 +99,8 @@ bool WriteJsonResults(const std::string& path, const std::vector<FileReport>& fi
         {"objectsOut", summary.objectsOut},
         {"surfacesOut", summary.surfacesOut},
         {"withLeftOut", summary.withLeftOut},
+        {"reused", summary.reused},
+        {"stale", stale},
         {"withHoles", summary.withHoles},
         {"withCrowdedEdges", summary.withCrowdedEdges},
         {"withGuessedFronts", summary.withGuessedFronts},

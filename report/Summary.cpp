@@ -45,6 +45,9 @@ void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
     };
     out << "Summary\n";
     row("converted", std::to_string(summary.converted));
+    if (summary.reused > 0) {
+        row("  of them unchanged", std::to_string(summary.reused));
+    }
     row("failed", std::to_string(summary.failed));
     // Groups in the order of their names.
     std::map<std::string, std::vector<const FileReport*>> byReason;
@@ -60,6 +63,12 @@ void WriteSummary(std::ostream& out, const std::vector<FileReport>& files,
         }
     }
     row("skipped (not TDDD)", std::to_string(summary.skipped));
+    if (!summary.stale.empty()) {
+        row("stale (input gone)", std::to_string(summary.stale.size()));
+        for (const std::string& output : summary.stale) {
+            out << "      " << output << "\n";
+        }
+    }
     row("closed volumes", std::to_string(summary.closed));
     row("open surfaces", std::to_string(summary.open));
     row("ambiguous objects", std::to_string(summary.ambiguous));
@@ -110,7 +119,7 @@ std::string QuadPairingText(const BatchSummary& summary) {
 
 std::string FinishedLine(const FileReport& file) {
     if (file.status == FileStatus::Converted) {
-        return "converted  " + file.path + " -> " + file.output;
+        return (file.reused ? "unchanged  " : "converted  ") + file.path + " -> " + file.output;
     }
     return "FAILED     " + file.path + ": " + FailureReason(file.outcome.failure) + ": " +
            file.outcome.failureText;

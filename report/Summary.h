@@ -40,6 +40,10 @@ struct BatchSummary {
     std::size_t withGuessedFronts = 0;
     double seconds = 0;
     std::vector<std::string> warnings; // from walking the inputs
+    // Files kept as an earlier run converted them (--update), and outputs
+    // of inputs that are gone.
+    std::size_t reused = 0;
+    std::vector<std::string> stale;
 };
 
 // Adds one file's outcome to the counts of the summary.

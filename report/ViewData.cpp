@@ -119,8 +119,8 @@ std::int32_t SurfaceTexture(const SceneSurface& surface,
 
 } // namespace
 
-std::string ViewDataScript(std::size_t number, const Scene& scene) {
-    std::string out = "QuadwiseView.register(" + std::to_string(number) + ", {";
+std::string ViewDataScript(const std::string& id, const Scene& scene) {
+    std::string out = "QuadwiseView.register(" + Quoted(id) + ", {";
     const std::vector<std::int32_t> textureOf = AppendTextures(out, scene);
     out += "\"surfaces\":[";
     for (std::size_t i = 0; i < scene.surfaces.size(); ++i) {
@@ -217,9 +217,9 @@ std::string ViewDataScript(std::size_t number, const Scene& scene) {
     return out;
 }
 
-bool WriteViewData(const std::string& path, std::size_t number, const Scene& scene) {
+bool WriteViewData(const std::string& path, const std::string& id, const Scene& scene) {
     std::string error;
-    return WriteWholeFile(path, ViewDataScript(number, scene), error);
+    return WriteWholeFile(path, ViewDataScript(id, scene), error);
 }
 
 } // namespace quadwise

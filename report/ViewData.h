@@ -10,8 +10,8 @@
 
 namespace quadwise {
 
-// The script for the file at position number among the objects found:
-// QuadwiseView.register(number, {surfaces: [{name, colour}], objects: [{name,
+// The script for the file whose report key is id (letters and digits):
+// QuadwiseView.register("id", {surfaces: [{name, colour}], objects: [{name,
 // points, triangles, surfaces}]}). Points are in three.js's frame (+Y up,
 // right-handed: LightWave's x, y, -z) and triangles face front
 // counter-clockwise; every name is a JSON string, never markup. Where brushes
@@ -22,9 +22,9 @@ namespace quadwise {
 // glTF; zero on triangles nothing paints). An object with holes in a closed
 // part has holes, and one with edges of three faces or more has crowded: the
 // edges' points in pairs.
-std::string ViewDataScript(std::size_t number, const Scene& scene);
+std::string ViewDataScript(const std::string& id, const Scene& scene);
 
 // Writes the script to path through a temporary name; false when it cannot.
-bool WriteViewData(const std::string& path, std::size_t number, const Scene& scene);
+bool WriteViewData(const std::string& path, const std::string& id, const Scene& scene);
 
 } // namespace quadwise

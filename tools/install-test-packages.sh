@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building Quadwise and quadwise-batch and
 # running the whole test suite need: the compiler and CMake, GoogleTest, Google
-# Benchmark, libpng, CLI11, nlohmann-json, tinygltf and LEMON (quadwise-batch), Assimp's
+# Benchmark, libpng, CLI11, nlohmann-json, tinygltf, LEMON and xxHash (quadwise-batch), Assimp's
 # command-line tool (an independent glb and OBJ reader), OpenSceneGraph's
 # osgconv (an independent LWOB reader), FFmpeg (which quadwise-batch runs to
 # decode brush pictures) and netpbm (an independent ILBM encoder for picture
@@ -18,7 +18,7 @@ export DEBIAN_FRONTEND=noninteractive
 $run apt-get update -qq
 $run apt-get install -y -qq --no-install-recommends \
     build-essential cmake g++ googletest libgtest-dev libbenchmark-dev \
-    libpng-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev liblemon-dev assimp-utils \
+    libpng-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev liblemon-dev libxxhash-dev pkg-config assimp-utils \
     openscenegraph ffmpeg netpbm groff-base man-db dpkg-dev file \
     chromium chromium-driver python3 python3-selenium libjs-three >/dev/null
 # Khronos' glTF-Validator from the npm registry, for the glb checks, into the

@@ -82,15 +82,30 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
     return files;
 }
 
-// The files an output folder holds beside its report.
+// The files an output folder holds beside its report and the run's manifest.
 std::set<std::string> Outputs(const std::string& folder) {
     std::set<std::string> files;
     for (const std::string& file : FilesBelow(folder)) {
-        if (file.find('/') == std::string::npos && file != "report") {
+        if (file.find('/') == std::string::npos && file != "report" &&
+            file != ".quadwise-batch.json") {
             files.insert(file);
         }
     }
     return files;
+}
+
+// The report's picture (which: "before" or "after") of the row of the file
+// at path relative below its input, as the page names it; empty when none.
+std::string PictureOf(const std::string& out, const std::string& relative, const char* which) {
+    const std::string html = ReadFileText(out + "/report/index.html");
+    const std::size_t row = html.find("data-path=\"" + relative + "\"");
+    const std::string image = std::string("<img class=\"") + which + "\" src=\"";
+    const std::size_t at = row == std::string::npos ? row : html.find(image, row);
+    if (at == std::string::npos || at > html.find("</tr>", row)) {
+        return "";
+    }
+    const std::size_t start = at + image.size();
+    return out + "/report/" + html.substr(start, html.find('"', start) - start);
 }
 
 // Pixels of a PNG thumbnail as RGB.
@@ -220,7 +235,7 @@ TEST(Batch, AsQuadwiseConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
     std::set<std::string> outputs;
     for (const std::string& file : FilesBelow(library.out)) {
         EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
-        EXPECT_EQ(file.find(".quadwise-batch"), std::string::npos) << file;
+        EXPECT_EQ(file.find(".quadwise-batch-"), std::string::npos) << file;
         if (fs::path(file).extension() == ".lwo") {
             outputs.insert(file);
         }
@@ -269,8 +284,8 @@ TEST(Batch, AsQuadwiseConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
     }
     EXPECT_EQ(rowCount, 7u);
     std::vector<quadwise::Rgb> before, after;
-    ASSERT_TRUE(ReadPng(library.out + "/report/thumbnails/00001-before.png", before));
-    ASSERT_TRUE(ReadPng(library.out + "/report/thumbnails/00001-after.png", after));
+    ASSERT_TRUE(ReadPng(PictureOf(library.out, "a/cube.iob", "before"), before));
+    ASSERT_TRUE(ReadPng(PictureOf(library.out, "a/cube.iob", "after"), after));
     EXPECT_GT(BackPixels(before), 100u) << "the scrambled cube shows flipped faces";
     EXPECT_EQ(BackPixels(after), 0u) << "the repaired cube shows none";
 }
@@ -473,7 +488,7 @@ TEST(Batch, WritesEveryFormatFromTheSameConversion) {
                   std::string::npos);
         EXPECT_EQ(results["summary"]["objectsOut"], 7);
         std::vector<quadwise::Rgb> after;
-        ASSERT_TRUE(ReadPng(out + "/report/thumbnails/00001-after.png", after));
+        ASSERT_TRUE(ReadPng(PictureOf(out, "cube.iob", "after"), after));
         EXPECT_EQ(BackPixels(after), 0u) << "the repaired cube shows no back";
     }
     const std::string obj = ReadFileText(library.scratch.Join("obj/car.obj"));
@@ -585,7 +600,7 @@ TEST(Batch, ThumbnailsShowPicturesTheRightWayRound) {
     const ProgramRun run = RunProgram(Batch, {library.root, "-o", library.out});
     ASSERT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
     std::vector<quadwise::Rgb> pixels;
-    ASSERT_TRUE(ReadPng(library.out + "/report/thumbnails/00000-after.png", pixels));
+    ASSERT_TRUE(ReadPng(PictureOf(library.out, "sign.iob", "after"), pixels));
     const std::size_t width = quadwise::PictureWidth;
     double redColumns = 0, blueColumns = 0;
     std::size_t red = 0, blue = 0;
@@ -700,7 +715,7 @@ TEST(Batch, InterruptedRunLeavesNoHalfWrittenOutput) {
     EXPECT_TRUE(fs::exists(library.out + "/good.lwo"));
     for (const std::string& file : FilesBelow(library.out)) {
         EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
-        EXPECT_EQ(file.find(".quadwise-batch"), std::string::npos) << file;
+        EXPECT_EQ(file.find(".quadwise-batch-"), std::string::npos) << file;
         EXPECT_NE(file, "hang.lwo");
     }
 }
@@ -996,3 +1011,87 @@ TEST(Batch, QuadOptionsOutOfRangeOrWithAsQuadwiseAreUsageErrors) {
 }
 
 } // namespace
+
+namespace {
+
+// One --update run of the library: its JSON results, each file's entry by
+// its path below the library, and what it printed.
+struct UpdateRun {
+    ProgramRun run;
+    nlohmann::json results;
+    std::map<std::string, nlohmann::json> byFile;
+};
+
+UpdateRun RunUpdate(const Library& library, std::vector<std::string> more = {}) {
+    const std::string json = library.scratch.Join("update.json");
+    std::vector<std::string> arguments = {library.root, "-o",     library.out,
+                                          "--update",   "--json", json};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    UpdateRun update;
+    update.run = RunProgram(Batch, arguments);
+    update.results = nlohmann::json::parse(ReadFileText(json));
+    for (const nlohmann::json& file : update.results["files"]) {
+        update.byFile[file["relative"].get<std::string>()] = file;
+    }
+    return update;
+}
+
+} // namespace
+
+// --update keeps what an earlier run made of unchanged inputs (the same size
+// and time, or else the same contents) under the same options, converts the
+// rest, lists outputs whose input is gone without deleting them, and falls
+// back to converting everything when the manifest is damaged.
+TEST(Batch, UpdateConvertsOnlyWhatChangedAndListsStaleOutputs) {
+    Library library;
+    Write(library.root + "/cube.iob", MakeTddd(ScrambledCube("Cube")));
+    Write(library.root + "/grid.iob", MakeTddd(Grid(3, 2)));
+    Write(library.root + "/gone.iob", MakeTddd(Cube(2)));
+    const ProgramRun first = RunProgram(Batch, {library.root, "-o", library.out});
+    ASSERT_EQ(first.exitStatus, 0) << first.standardError;
+    const Bytes gridBefore = ReadFileBytes(library.out + "/grid.lwo");
+
+    UpdateRun same = RunUpdate(library);
+    ASSERT_EQ(same.run.exitStatus, 0) << same.run.standardError;
+    EXPECT_EQ(same.results["summary"]["reused"], 3);
+    EXPECT_EQ(same.results["summary"]["converted"], 3);
+    for (const auto& [relative, file] : same.byFile) {
+        EXPECT_EQ(file["reused"], true) << relative;
+        // The report keeps the pictures of what it did not convert again.
+        const std::string before = PictureOf(library.out, relative, "before");
+        EXPECT_TRUE(!before.empty() && fs::exists(before)) << relative;
+    }
+    EXPECT_NE(same.run.standardError.find("unchanged  " + library.root + "/grid.iob"),
+              std::string::npos)
+        << same.run.standardError;
+
+    // Touched but the same, changed, and gone.
+    const auto later = fs::last_write_time(library.root + "/cube.iob") + std::chrono::seconds(5);
+    fs::last_write_time(library.root + "/cube.iob", later);
+    Write(library.root + "/grid.iob", MakeTddd(Grid(4, 4)));
+    fs::remove(library.root + "/gone.iob");
+    UpdateRun changed = RunUpdate(library);
+    ASSERT_EQ(changed.run.exitStatus, 0) << changed.run.standardError;
+    EXPECT_EQ(changed.byFile["cube.iob"]["reused"], true);
+    EXPECT_EQ(changed.byFile["grid.iob"]["reused"], false);
+    EXPECT_NE(ReadFileBytes(library.out + "/grid.lwo"), gridBefore);
+    EXPECT_EQ(changed.results["summary"]["stale"],
+              nlohmann::json::array({library.out + "/gone.lwo"}));
+    EXPECT_TRUE(fs::exists(library.out + "/gone.lwo")) << "a stale output is never deleted";
+    EXPECT_NE(changed.run.standardOutput.find("stale (input gone)"), std::string::npos);
+
+    // Other options shape other outputs: nothing is kept.
+    UpdateRun greedy = RunUpdate(library, {"--quads", "greedy"});
+    EXPECT_EQ(greedy.results["summary"]["reused"], 0);
+
+    Write(library.out + "/.quadwise-batch.json", Bytes{'{', 'x'});
+    UpdateRun damaged = RunUpdate(library, {"--quads", "greedy"});
+    EXPECT_EQ(damaged.run.exitStatus, 0);
+    EXPECT_EQ(damaged.results["summary"]["reused"], 0);
+    EXPECT_NE(damaged.run.standardError.find(".quadwise-batch.json' is damaged; converting "
+                                             "everything"),
+              std::string::npos)
+        << damaged.run.standardError;
+    // The run wrote a sound manifest again.
+    EXPECT_EQ(RunUpdate(library, {"--quads", "greedy"}).results["summary"]["reused"], 2);
+}

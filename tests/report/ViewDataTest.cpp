@@ -18,7 +18,7 @@ using nlohmann::json;
 
 // What the script registers, read as JSON.
 json Registered(const std::string& script) {
-    const std::string head = "QuadwiseView.register(7, ";
+    const std::string head = "QuadwiseView.register(\"7\", ";
     const std::string tail = ");\n";
     EXPECT_EQ(script.compare(0, head.size(), head), 0) << script.substr(0, 40);
     EXPECT_GE(script.size(), head.size() + tail.size());
@@ -84,7 +84,7 @@ TEST(ViewData, PaintedTrianglesCarryTheCoordinatesOfTheirOwnCorners) {
         if (plainFirst) {
             std::swap(slab.polygons[0], slab.polygons[1]);
         }
-        const json data = Registered(ViewDataScript(7, scene));
+        const json data = Registered(ViewDataScript("7", scene));
         ASSERT_EQ(data["textures"].size(), 1u);
         EXPECT_EQ(data["textures"][0]["image"], "data:image/png;base64,iVBORw0KGgo=");
         EXPECT_EQ(data["surfaces"][0]["texture"], 0);
@@ -126,7 +126,7 @@ TEST(ViewData, PaintedTrianglesCarryTheCoordinatesOfTheirOwnCorners) {
     // A brush of no size places nothing, and the script stays one JSON reads.
     Scene flat = Slab();
     flat.brushes[0].size = {0, 0, 0};
-    const json lost = Registered(ViewDataScript(7, flat));
+    const json lost = Registered(ViewDataScript("7", flat));
     ASSERT_EQ(lost["objects"][0]["uvs"].size(), 18u);
     for (const json& value : lost["objects"][0]["uvs"]) {
         EXPECT_TRUE(std::isfinite(value.get<double>()));
@@ -175,7 +175,7 @@ TEST(ViewData, EachPictureGoesOutOnceWithHowItWraps) {
     // A second surface painted by the first brush.
     scene.surfaces.push_back(scene.surfaces[0]);
 
-    const json data = Registered(ViewDataScript(7, scene));
+    const json data = Registered(ViewDataScript("7", scene));
     const json& textures = data["textures"];
     ASSERT_EQ(textures.size(), std::size(brushes) - 1);
     std::size_t texture = 0;
@@ -203,7 +203,7 @@ TEST(ViewData, FilesWithoutPaintedBrushesKeepTheirScript) {
     Scene none = Slab();
     none.brushes.clear();
     none.surfaces[0].brush = -1;
-    const std::string script = ViewDataScript(7, none);
+    const std::string script = ViewDataScript("7", none);
     const json data = Registered(script);
     EXPECT_EQ(Keys(data), (std::set<std::string>{"surfaces", "objects"}));
     for (const json& surface : data["surfaces"]) {
@@ -214,11 +214,11 @@ TEST(ViewData, FilesWithoutPaintedBrushesKeepTheirScript) {
 
     Scene notFound = Slab();
     notFound.brushes[0].png.clear();
-    EXPECT_EQ(ViewDataScript(7, notFound), script);
+    EXPECT_EQ(ViewDataScript("7", notFound), script);
 
     // Painted, the same script gains the texture, its name and the
     // coordinates, and keeps every other byte in its place.
-    std::string painted = ViewDataScript(7, Slab());
+    std::string painted = ViewDataScript("7", Slab());
     const std::size_t textures = painted.find("\"textures\":[");
     ASSERT_NE(textures, std::string::npos);
     painted.erase(textures, painted.find("\"surfaces\":[") - textures);
@@ -237,7 +237,7 @@ TEST(ViewData, FilesWithoutPaintedBrushesKeepTheirScript) {
     for (ScenePolygon& polygon : two.objects[1].polygons) {
         polygon.surface = 1;
     }
-    const json both = Registered(ViewDataScript(7, two));
+    const json both = Registered(ViewDataScript("7", two));
     EXPECT_TRUE(both["objects"][0].contains("uvs"));
     EXPECT_FALSE(both["objects"][1].contains("uvs"));
 }
