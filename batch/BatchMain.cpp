@@ -249,7 +249,7 @@ int Run(const Options& options) {
     if (options.update) {
         if (readPrevious && previous.settings == settings) {
             for (const ManifestEntry& entry : previous.entries) {
-                madeBefore.emplace(entry.report.output, &entry);
+                madeBefore.emplace(entry.name, &entry);
             }
         }
         if (!warning.empty()) {
@@ -266,6 +266,7 @@ int Run(const Options& options) {
     std::vector<InputStamp> jobStamp;      // and its input as it was
     std::vector<std::size_t> objectNumber; // each file's position among the objects
     std::vector<std::string> fileKey;      // each file's report key
+    std::vector<std::string> fileName;     // each file's output below the output folder
     std::set<std::string> keys;
     std::vector<std::pair<std::size_t, const ManifestEntry*>> unchanged; // files kept as made
     std::size_t objects = 0;
@@ -276,7 +277,8 @@ int Run(const Options& options) {
         const BatchInput& input = walk.files[i];
         objectNumber.push_back(objects);
         objects += input.isObject;
-        std::string key = FileKey(input.output);
+        fileName.push_back(OutputPathFor("", input.relative, format.extension));
+        std::string key = FileKey(fileName.back());
         // Two outputs whose names share a hash: the second takes its position too.
         if (!keys.insert(key).second) {
             key += "-" + std::to_string(objectNumber.back());
@@ -288,7 +290,7 @@ int Run(const Options& options) {
         }
         // Unchanged: the same size and time, or else the same contents.
         InputStamp stamp;
-        const auto before = madeBefore.find(input.output);
+        const auto before = madeBefore.find(fileName.back());
         if (before != madeBefore.end()) {
             const ManifestEntry& entry = *before->second;
             const std::string companion =
@@ -360,6 +362,7 @@ int Run(const Options& options) {
         FileReport report = entry->report;
         report.path = walk.files[file].path;
         report.relative = walk.files[file].relative;
+        report.output = walk.files[file].output;
         report.number = objectNumber[file];
         report.reused = true;
         progress.Finished(report.number, report);
@@ -392,7 +395,7 @@ int Run(const Options& options) {
         report.key = fileKey[file];
         progress.Finished(position, report);
         if (report.status == FileStatus::Converted) {
-            manifest.entries.push_back({jobStamp[number], report});
+            manifest.entries.push_back({fileName[file], jobStamp[number], report});
         }
         keep(file, std::move(report));
     };
@@ -414,12 +417,9 @@ int Run(const Options& options) {
     summary.warnings = walk.warnings;
     // Outputs an earlier run made of inputs that are gone: listed, never
     // deleted, and kept in the manifest until they are.
-    std::set<std::string> outputs;
-    for (const BatchInput& input : walk.files) {
-        outputs.insert(input.output);
-    }
+    const std::set<std::string> outputs(fileName.begin(), fileName.end());
     for (const ManifestEntry& entry : previous.entries) {
-        if (outputs.count(entry.report.output) == 0 && Exists(entry.report.output)) {
+        if (outputs.count(entry.name) == 0 && Exists(entry.report.output)) {
             summary.stale.push_back(entry.report.output);
             manifest.entries.push_back(entry);
         }

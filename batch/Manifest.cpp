@@ -120,7 +120,8 @@ bool ReadManifest(const std::string& path, Manifest& manifest, std::string& warn
             entry.input.modified = item.at("modified").get<std::int64_t>();
             entry.input.hash = item.at("hash").get<std::string>();
             FileReport& report = entry.report;
-            if (!FromHex(item.at("input").get<std::string>(), report.path) ||
+            if (!FromHex(item.at("name").get<std::string>(), entry.name) ||
+                !FromHex(item.at("input").get<std::string>(), report.path) ||
                 !FromHex(item.at("relative").get<std::string>(), report.relative) ||
                 !FromHex(item.at("output").get<std::string>(), report.output) ||
                 !FromHex(item.at("outcome").get<std::string>(), outcome) ||
@@ -150,6 +151,7 @@ bool WriteManifest(const std::string& path, const Manifest& manifest, std::strin
     for (const ManifestEntry& entry : manifest.entries) {
         const FileReport& report = entry.report;
         files.push_back({
+            {"name", Hex(entry.name)},
             {"input", Hex(report.path)},
             {"relative", Hex(report.relative)},
             {"output", Hex(report.output)},

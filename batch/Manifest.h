@@ -23,6 +23,9 @@ struct InputStamp {
 };
 
 struct ManifestEntry {
+    // The output's path below the output folder, however that was spelled:
+    // what the entry is known by.
+    std::string name;
     InputStamp input;
     FileReport report; // report.output names the output, report.path the input
 };
