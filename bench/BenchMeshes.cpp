@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 TdddObject Torus(int columns, int rows) {
@@ -118,4 +119,19 @@ BenchMesh MakeBenchMesh(const std::string& shape, int sizeIndex) {
 std::vector<std::string> BenchShapes() {
     return {"sphere",           "torus",           "separate",      "grid", "fans",
             "sphere-scrambled", "torus-scrambled", "grid-scrambled"};
+}
+
+bool WriteOff(const std::string& path, const TdddObject& object) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fprintf(file, "OFF\n%zu %zu 0\n", object.points.size(), object.triangles.size());
+    for (const auto& p : object.points) {
+        std::fprintf(file, "%.17g %.17g %.17g\n", p[0], p[1], p[2]);
+    }
+    for (const auto& t : object.triangles) {
+        std::fprintf(file, "3 %d %d %d\n", t[0], t[1], t[2]);
+    }
+    return std::fclose(file) == 0;
 }

@@ -33,3 +33,8 @@ constexpr int BenchSizes = 4;
 BenchMesh MakeBenchMesh(const std::string& shape, int sizeIndex);
 // Every shape name that MakeBenchMesh knows.
 std::vector<std::string> BenchShapes();
+
+// The points and triangles of object as an OFF file, for other programs to
+// read: every coordinate in 17 digits, so that they read back the very values
+// Quadwise gets. False when the file cannot be written.
+bool WriteOff(const std::string& path, const TdddObject& object);

@@ -36,22 +36,6 @@ using Point = Kernel::Point_3;
 using Mesh = CGAL::Surface_mesh<Point>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-// Full precision, so that CGAL reads back the very coordinates Quadwise gets.
-bool WriteOff(const std::string& path, const TdddObject& object) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        return false;
-    }
-    std::fprintf(file, "OFF\n%zu %zu 0\n", object.points.size(), object.triangles.size());
-    for (const auto& p : object.points) {
-        std::fprintf(file, "%.17g %.17g %.17g\n", p[0], p[1], p[2]);
-    }
-    for (const auto& t : object.triangles) {
-        std::fprintf(file, "3 %d %d %d\n", t[0], t[1], t[2]);
-    }
-    return std::fclose(file) == 0;
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::size_t n = values.size();

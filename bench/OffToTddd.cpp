@@ -23,7 +23,7 @@
 // output, 2 usage, 3 skipped because the mesh does not fit the format's
 // 65,535 points, edges and faces (a closed triangle mesh runs out of edges
 // first, at about 43,690 faces).
-#include "TdddBuilder.h"
+#include "BenchMeshes.h"
 
 #include <algorithm>
 #include <array>
@@ -163,22 +163,6 @@ double PlaceInBox(std::vector<std::array<double, 3>>& points) {
     return scale;
 }
 
-bool WriteStoredOff(const char* path, const TdddObject& object) {
-    std::FILE* out = std::fopen(path, "w");
-    if (out == nullptr) {
-        return false;
-    }
-    std::fprintf(out, "OFF\n%zu %zu 0\n", object.points.size(), object.triangles.size());
-    for (const auto& point : object.points) {
-        // A multiple of 1/65536 under 2^15 prints exactly in 17 digits.
-        std::fprintf(out, "%.17g %.17g %.17g\n", point[0], point[1], point[2]);
-    }
-    for (const auto& triangle : object.triangles) {
-        std::fprintf(out, "3 %d %d %d\n", triangle[0], triangle[1], triangle[2]);
-    }
-    return std::fclose(out) == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -210,7 +194,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot write %s\n", argv[2]);
         return ExitFailed;
     }
-    if (argc == 4 && !WriteStoredOff(argv[3], object)) {
+    if (argc == 4 && !WriteOff(argv[3], object)) {
         std::fprintf(stderr, "Cannot write %s\n", argv[3]);
         return ExitFailed;
     }
