@@ -96,10 +96,6 @@ bool CopyThree(const std::string& reportFolder) {
     return true;
 }
 
-std::string PictureName(const std::string& key, const char* which) {
-    return "thumbnails/" + key + "-" + which + ".png";
-}
-
 bool Exists(const std::string& path) {
     std::error_code failure;
     return std::filesystem::exists(path, failure);
@@ -123,26 +119,18 @@ bool StillThere(const FileReport& report, const std::string& companion,
     if (report.key.empty() || report.viewData.empty()) {
         return false;
     }
-    for (const std::string* file :
-         {&report.beforePicture, &report.afterPicture, &report.viewData}) {
-        if (!file->empty() && !Exists(reportFolder + "/" + *file)) {
-            return false;
-        }
-    }
-    return true;
+    return Exists(reportFolder + "/" + report.viewData);
 }
 
-// Removes from the report's folders of pictures and 3D data every file that
-// no row of this report names: those of files converted before and gone.
+// Removes from the report's folder of data every file that no row of this
+// report names: those of files converted before and gone. The pictures the
+// page now draws from that data, earlier runs kept as files: they go too.
 void RemoveUnnamed(const std::string& reportFolder, const std::vector<FileReport>& reports) {
     namespace fs = std::filesystem;
     std::set<std::string> named;
     for (const FileReport& report : reports) {
-        for (const std::string* file :
-             {&report.beforePicture, &report.afterPicture, &report.viewData}) {
-            if (!file->empty()) {
-                named.insert(*file);
-            }
+        if (!report.viewData.empty()) {
+            named.insert(report.viewData);
         }
     }
     for (const char* folder : {"thumbnails", "objects"}) {
@@ -156,6 +144,8 @@ void RemoveUnnamed(const std::string& reportFolder, const std::vector<FileReport
             }
         }
     }
+    std::error_code ignored;
+    fs::remove(reportFolder + "/thumbnails", ignored);
 }
 
 // A file that is no TDDD object, or an object that could not be given an output.
@@ -184,10 +174,7 @@ int Run(const Options& options) {
     }
     const std::string reportFolder = options.outputFolder + "/report";
     if (options.report) {
-        fs::create_directories(reportFolder + "/thumbnails", failure);
-        if (!failure) {
-            fs::create_directories(reportFolder + "/objects", failure);
-        }
+        fs::create_directories(reportFolder + "/objects", failure);
         if (failure) {
             std::fprintf(stderr, "quadwise-batch: cannot create '%s': %s\n", reportFolder.c_str(),
                          failure.message().c_str());
@@ -332,8 +319,6 @@ int Run(const Options& options) {
                 OutputPathFor(options.outputFolder, input.relative, companionExtension);
         }
         if (options.report) {
-            made.beforePicture = reportFolder + "/" + PictureName(fileKey[file], "before");
-            made.afterPicture = reportFolder + "/" + PictureName(fileKey[file], "after");
             made.viewData = reportFolder + "/" + ViewDataName(fileKey[file]);
             made.key = fileKey[file];
         }
@@ -382,12 +367,6 @@ int Run(const Options& options) {
         const std::size_t position = objectNumber[file];
         FileReport report = FinishConversion(walk.files[file], job(number), number, parent,
                                              std::move(result), options.timeoutSeconds);
-        if (report.outcome.beforeDrawn) {
-            report.beforePicture = PictureName(fileKey[file], "before");
-        }
-        if (report.outcome.afterDrawn) {
-            report.afterPicture = PictureName(fileKey[file], "after");
-        }
         if (report.outcome.viewWritten) {
             report.viewData = ViewDataName(fileKey[file]);
         }
@@ -399,7 +378,14 @@ int Run(const Options& options) {
         }
         keep(file, std::move(report));
     };
-    workers.abandoned = [&](std::size_t number) { RemoveLeftovers(job(number), number, parent); };
+    workers.abandoned = [&](std::size_t number) {
+        const ConversionJob abandoned = job(number);
+        RemoveLeftovers(abandoned, number, parent);
+        // Written in place: half of one is no use to the report.
+        if (!abandoned.viewData.empty()) {
+            std::remove(abandoned.viewData.c_str());
+        }
+    };
     const bool complete = RunWorkerPool(jobFile.size(), workers);
     fs::remove_all(workFolder, failure);
     if (!complete) {

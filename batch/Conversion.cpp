@@ -1,7 +1,5 @@
 #include "batch/Conversion.h"
 
-#include "batch/Thumbnails.h"
-
 #include "app/Convert.h"
 #include "convert/ConvertFile.h"
 #include "picture/BrushPictures.h"
@@ -142,8 +140,12 @@ Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_
         }
     }
     outcome.objects = std::int64_t(scene.objects.size());
-    outcome.beforeDrawn = !job.beforePicture.empty() && DrawLoaded(scene, job.beforePicture);
+    // The report draws what was loaded however the conversion ends.
+    const auto writeView = [&] {
+        outcome.viewWritten = !job.viewData.empty() && WriteViewData(job.viewData, job.key, scene);
+    };
     if (conversion.failure != ConvertFailure::None) {
+        writeView();
         outcome.flippedFaces = -1;
         outcome.failure = conversion.kind;
         outcome.failureText = conversion.error;
@@ -162,6 +164,7 @@ Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_
     FailureKind kind = FailureKind::Write;
     if (job.format->picturesBeside &&
         !WriteBrushPictures(scene, job, index, parent, files, outcome, error)) {
+        writeView();
         PrintTo(stderr, "Error: %s\n", error.c_str());
         outcome.flippedFaces = -1;
         outcome.failure = kind;
@@ -169,6 +172,7 @@ Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_
         return outcome;
     }
     if (!job.format->write(scene, files, error, kind)) {
+        writeView();
         PrintTo(stderr, "Error: %s\n", error.c_str());
         outcome.flippedFaces = -1;
         outcome.failure = kind;
@@ -179,8 +183,7 @@ Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_
     outcome.polygonsOut = polygonsOut;
     outcome.objectsOut = objectsOut;
     outcome.surfacesOut = std::int64_t(scene.surfaces.size());
-    outcome.viewWritten = !job.viewData.empty() && WriteViewData(job.viewData, job.key, scene);
-    outcome.afterDrawn = !job.afterPicture.empty() && DrawWritten(scene, job.afterPicture, true);
+    writeView();
     return outcome;
 }
 
@@ -258,22 +261,22 @@ Outcome ConvertAsQuadwise(const ConversionJob& job, const OutputFiles& files) {
     QuadwiseRun run;
     const int status = RunCommandLine(3, arguments, &run);
     Outcome& outcome = run.outcome;
-    if (run.loaded) {
-        outcome.beforeDrawn =
-            !job.beforePicture.empty() && DrawLoaded(run.scene, job.beforePicture);
-    }
     if (status == ExitWritten && run.processed) {
         const SceneObject& object = run.scene.objects.back();
         outcome.pointsOut = std::int64_t(object.points.size());
         outcome.polygonsOut = std::int64_t(object.polygons.size());
         outcome.objectsOut = 1;
         outcome.surfacesOut = 1;
-        outcome.afterDrawn =
-            !job.afterPicture.empty() && DrawWritten(run.scene, job.afterPicture, false);
-        outcome.viewWritten =
-            !job.viewData.empty() && WriteViewData(job.viewData, job.key, run.scene);
     } else if (status != ExitWritten && outcome.failure == FailureKind::None) {
         outcome.failure = FailureKind::Write;
+    }
+    if (!run.processed && !run.scene.objects.empty()) {
+        // Quadwise wrote nothing of it: only the triangles as loaded to draw.
+        run.scene.objects.back().converted = false;
+    }
+    if (run.loaded) {
+        outcome.viewWritten =
+            !job.viewData.empty() && WriteViewData(job.viewData, job.key, run.scene);
     }
     return outcome;
 }
@@ -332,11 +335,6 @@ void RemoveLeftovers(const ConversionJob& job, std::size_t index, pid_t parent) 
     }
     if (!job.companion.empty()) {
         std::remove(CompanionTemporary(job, index, parent).c_str());
-    }
-    for (const std::string& written : {job.beforePicture, job.afterPicture, job.viewData}) {
-        if (!written.empty()) {
-            std::remove(WholeFileTemporary(written).c_str());
-        }
     }
 }
 
@@ -403,8 +401,10 @@ FileReport FinishConversion(const BatchInput& input, const ConversionJob& job, s
     }
     if (outcome.failure != FailureKind::None) {
         outcome.pointsOut = outcome.polygonsOut = outcome.objectsOut = outcome.surfacesOut = -1;
-        outcome.afterDrawn = false;
-        outcome.viewWritten = false;
+    }
+    if (!outcome.viewWritten && !job.viewData.empty()) {
+        // A worker that ended before it said so may have left half of it.
+        std::remove(job.viewData.c_str());
     }
     report.status =
         outcome.failure == FailureKind::None ? FileStatus::Converted : FileStatus::Failed;

@@ -27,11 +27,10 @@ struct ConversionJob {
     bool asQuadwise = false;
     // How a whole file's triangles become quads.
     QuadMerge quadMerge;
-    std::string beforePicture; // PNG paths; empty: no pictures
-    std::string afterPicture;
     // Where brush pictures are looked for after the input's own folder.
     std::vector<std::string> brushFolders;
-    // The 3D view's data script (empty: none) and the file's key in it.
+    // The report's data script of the file, for its pictures and 3D view
+    // (empty: no report), and the file's key in it.
     std::string viewData;
     std::string key;
 };

@@ -17,7 +17,7 @@ namespace quadwise {
 namespace {
 
 constexpr const char* ManifestKind = "quadwise-batch manifest";
-constexpr int ManifestVersion = 1;
+constexpr int ManifestVersion = 2;
 
 // Bytes that need not be UTF-8 (outcomes, console text, Latin-1 names in
 // paths) as hexadecimal text, and back.
@@ -132,8 +132,6 @@ bool ReadManifest(const std::string& path, Manifest& manifest, std::string& warn
             }
             report.status = FileStatus::Converted;
             report.bannerLines = item.at("bannerLines").get<std::size_t>();
-            report.beforePicture = item.at("before").get<std::string>();
-            report.afterPicture = item.at("after").get<std::string>();
             report.viewData = item.at("view").get<std::string>();
             report.key = item.at("key").get<std::string>();
             read.entries.push_back(std::move(entry));
@@ -162,8 +160,6 @@ bool WriteManifest(const std::string& path, const Manifest& manifest, std::strin
             {"standardOutput", Hex(report.standardOutput)},
             {"standardError", Hex(report.standardError)},
             {"bannerLines", report.bannerLines},
-            {"before", report.beforePicture},
-            {"after", report.afterPicture},
             {"view", report.viewData},
             {"key", report.key},
         });

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "mesh/Scene.h"
-#include "preview/Image.h"
+#include "picture/Image.h"
 
 #include <string>
 #include <vector>

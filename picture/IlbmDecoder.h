@@ -7,7 +7,7 @@
 // the conversion that reads it.
 #pragma once
 
-#include "preview/Image.h"
+#include "picture/Image.h"
 
 #include <cstdint>
 #include <string>

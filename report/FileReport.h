@@ -1,6 +1,6 @@
 // One input of a batch as the summary, the report and the JSON show it: where
 // it came from and went, how it ended, the outcome of its conversion, its
-// console text and the pictures drawn of it.
+// console text and the data its pictures are drawn from.
 #pragma once
 
 #include "report/Outcome.h"
@@ -22,9 +22,9 @@ struct FileReport {
     std::string standardError;
     // Lines at the start of standardError that are the program's banner.
     std::size_t bannerLines = 0;
-    std::string beforePicture; // below the report folder; empty when none was drawn
-    std::string afterPicture;
-    std::string viewData;   // the 3D view's data script, below the report folder
+    // The data script the page draws the pictures and the 3D view from,
+    // below the report folder; empty when none was written.
+    std::string viewData;
     std::size_t number = 0; // the file's position among the objects found
     // Names its report files and its 3D view: the same from run to run, so
     // that a later run may keep them.

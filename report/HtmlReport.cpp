@@ -155,9 +155,16 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
             "<p><input type=\"search\" id=\"search\" placeholder=\"Search paths and object "
             "names\" aria-label=\"Search paths and object names\"> <span id=\"shown\"></span></p>\n"
             "</section>\n";
-    html << "<p class=\"legend\"><span style=\"background:#f0f0f0\"></span> a face seen from its "
-            "front, in its surface's colour &nbsp; <span class=\"stripes\"></span> a face seen "
-            "from its back (flipped): orange and yellow stripes, whatever its colour</p>\n";
+    html << "<p class=\"legend\">Before: the triangles as the file stores them, both sides "
+            "alike, in their colours. After: the polygons as written, a face seen from its front "
+            "in its surface's colour <span style=\"background:#f0f0f0\"></span>, from its back "
+            "(flipped) in orange and yellow stripes <span class=\"stripes\"></span> whatever its "
+            "colour. In both, <span style=\"background:#ff0000\"></span> the sides of a hole and "
+            "<span style=\"background:#ff00ff\"></span> edges of three faces or more.</p>\n";
+    if (!three) {
+        html << "<p class=\"legend\">The pictures and the 3D view need three.js: install "
+                "Debian's libjs-three and convert again.</p>\n";
+    }
     html << "<table id=\"files\" data-rows-at-once=\"" << RowsAtOnce
          << "\">\n<thead><tr><th data-sort=\"path\">file</th>"
             "<th data-sort=\"status\">status</th><th data-sort=\"class\">class</th>"
@@ -197,8 +204,12 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
              << "\" data-path=\"" << Escape(file.relative) << "\" data-search=\""
              << Escape(Lower(searchText)) << "\" data-objects=\"" << outcome.objectsOut
              << "\" data-points=\"" << outcome.pointsOut << "\" data-polygons=\""
-             << outcome.polygonsOut << "\" data-quads=\"" << outcome.quads << "\">\n<td>"
-             << Escape(file.relative);
+             << outcome.polygonsOut << "\" data-quads=\"" << outcome.quads << "\"";
+        if (!file.viewData.empty()) {
+            html << " data-view=\"" << Escape(file.key) << "\" data-source=\""
+                 << Escape(file.viewData) << "\"";
+        }
+        html << ">\n<td>" << Escape(file.relative);
         if (!nameList.empty()) {
             html << "<br><small>" << Escape(nameList) << "</small>";
         }
@@ -215,14 +226,14 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
             html << "<br><small>" << outcome.flippedFaces << " turned</small>";
         }
         html << "</td><td class=\"number\">" << Count(outcome.quads) << "</td>";
-        for (const auto& [picture, which] : {std::make_pair(file.beforePicture, "before"),
-                                             std::make_pair(file.afterPicture, "after")}) {
+        // Drawn by the page from the row's data: as stored, and as written.
+        for (const char* which : {"before", "after"}) {
             html << "<td>";
-            if (!picture.empty()) {
-                html << "<img class=\"" << which << "\" src=\"" << Escape(picture) << "\" width=\""
-                     << PictureWidth << "\" height=\"" << PictureHeight
-                     << "\" loading=\"lazy\" alt=\"" << which << ": " << Escape(file.relative)
-                     << "\">";
+            if (!file.viewData.empty() &&
+                (which[0] == 'b' || file.status == FileStatus::Converted)) {
+                html << "<canvas class=\"" << which << "\" width=\"" << PictureWidth
+                     << "\" height=\"" << PictureHeight << "\" role=\"img\" aria-label=\"" << which
+                     << ": " << Escape(file.relative) << "\"></canvas>";
             }
             html << "</td>";
         }
@@ -235,9 +246,9 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
             }
             html << "</ul>";
         }
-        if (!file.viewData.empty()) {
+        if (!file.viewData.empty() && file.status == FileStatus::Converted) {
             html << "<button type=\"button\" data-view=\"" << Escape(file.key)
-                 << "\" data-source=\"" << Escape(file.viewData) << "\">3D view</button>";
+                 << "\">3D view</button>";
         }
         html << "<details><summary>console text</summary><pre>"
              << Escape(file.standardOutput + file.standardError) << "</pre></details></td></tr>\n";
@@ -247,10 +258,11 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
             "<button type=\"button\" id=\"viewer-close\">Close</button></p>"
             "<p>Drag to turn, wheel to zoom. Surfaces in their colours; the back of a face in "
             "the orange and yellow stripes.</p><p id=\"viewer-message\"></p>"
-            "<div class=\"panes\"><div id=\"viewer-canvas\"></div><figure><img id=\"viewer-before\""
-            " width=\""
+            "<div class=\"panes\"><div id=\"viewer-canvas\"></div><figure><canvas "
+            "id=\"viewer-before\" width=\""
          << PictureWidth << "\" height=\"" << PictureHeight
-         << "\" alt=\"before\"><figcaption>before</figcaption></figure><ul id=\"viewer-objects\">"
+         << "\" role=\"img\" aria-label=\"before\"></canvas><figcaption>before</figcaption>"
+            "</figure><ul id=\"viewer-objects\">"
             "</ul></div></div>\n<script>\n"
          << ReportScript << "</script>\n</body>\n</html>\n";
     return WriteWholeFile(reportFolder + "/index.html", html.str(), error);

@@ -14,7 +14,7 @@ namespace {
 
 // The first bytes of every encoded outcome: a reply of another shape, or of
 // an older program, is refused rather than misread.
-constexpr char Magic[8] = {'Q', 'W', 'O', 'U', 'T', 'C', '0', '4'};
+constexpr char Magic[8] = {'Q', 'W', 'O', 'U', 'T', 'C', '0', '5'};
 
 class Writer {
   public:
@@ -183,8 +183,6 @@ std::string EncodeOutcome(const Outcome& outcome) {
         out.Text(brush.problem);
     }
     out.Texts(outcome.pictures);
-    out.Integer(outcome.beforeDrawn);
-    out.Integer(outcome.afterDrawn);
     out.Integer(outcome.viewWritten);
     return out.bytes;
 }
@@ -235,8 +233,6 @@ bool DecodeOutcome(const std::string& bytes, Outcome& outcome) {
         read.brushProblems.push_back(std::move(brush));
     }
     read.pictures = in.Texts();
-    read.beforeDrawn = in.Integer() != 0;
-    read.afterDrawn = in.Integer() != 0;
     read.viewWritten = in.Integer() != 0;
     if (!in.Finished() || failure < 0 || failure > std::int64_t(LastFailureKind) ||
         meshClass < ClosedVolume || meshClass > Ambiguous) {

@@ -70,8 +70,7 @@ struct Outcome {
     // The brush pictures written beside the output, by their final paths;
     // the parent puts them in place with it.
     std::vector<std::string> pictures;
-    bool beforeDrawn = false;
-    bool afterDrawn = false;
+    // The report's data of the file (its pictures and 3D view) is written.
     bool viewWritten = false;
 };
 

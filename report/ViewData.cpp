@@ -4,55 +4,16 @@
 #include "mesh/Export.h"
 #include "mesh/Object.h"
 #include "system/Text.h"
-#include "system/WholeFile.h"
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 namespace quadwise {
 
 namespace {
-
-// Numbers go out as text of their own, the shortest that reads back the same:
-// building a JSON tree of a million numbers first costs more than the mesh.
-void AppendNumbers(std::string& out, const char* key, const float* values, std::size_t count) {
-    out += '"';
-    out += key;
-    out += "\":[";
-    char text[32];
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i != 0) {
-            out += ',';
-        }
-        const auto end = std::to_chars(text, text + sizeof text, values[i]).ptr;
-        out.append(text, end);
-    }
-    out += ']';
-}
-
-void AppendNumbers(std::string& out, const char* key, const std::vector<std::uint32_t>& values) {
-    out += '"';
-    out += key;
-    out += "\":[";
-    char text[16];
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i != 0) {
-            out += ',';
-        }
-        const auto end = std::to_chars(text, text + sizeof text, values[i]).ptr;
-        out.append(text, end);
-    }
-    out += ']';
-}
-
-// A name as a JSON string: quotes, backslashes and control bytes escaped.
-std::string Quoted(const std::string& name) {
-    return nlohmann::json(Utf8FromLatin1(name)).dump();
-}
 
 // Base64 with padding, as a data URL carries bytes.
 std::string Base64(const std::vector<std::uint8_t>& bytes) {
@@ -78,6 +39,32 @@ std::string Base64(const std::vector<std::uint8_t>& bytes) {
         out += '=';
     }
     return out;
+}
+
+// Numbers go out as their bytes, little-endian as every browser's typed
+// arrays read them, in base64: a fraction of the text of decimals and nothing
+// to format, where formatting a million numbers cost more than the mesh.
+template <typename Number>
+void AppendNumbers(std::string& out, const char* key, const std::vector<Number>& values) {
+    static_assert(sizeof(Number) == 4, "four-byte numbers");
+    std::vector<std::uint8_t> bytes(4 * values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, &values[i], 4);
+        for (std::size_t k = 0; k < 4; ++k) {
+            bytes[4 * i + k] = std::uint8_t(word >> (8 * k));
+        }
+    }
+    out += ",\"";
+    out += key;
+    out += "\":\"";
+    out += Base64(bytes);
+    out += '"';
+}
+
+// A name as a JSON string: quotes, backslashes and control bytes escaped.
+std::string Quoted(const std::string& name) {
+    return nlohmann::json(Utf8FromLatin1(name)).dump();
 }
 
 // The page's name for how a direction of the picture is sampled.
@@ -117,6 +104,69 @@ std::int32_t SurfaceTexture(const SceneSurface& surface,
                : -1;
 }
 
+// The polygons as written, as the 3D view and the "after" picture draw them:
+// triangles facing front counter-clockwise in three.js's frame, the surface
+// of each, u and v for each corner where a brush paints, and where the mesh
+// is open or over-full.
+void AppendWritten(std::string& out, const Scene& scene, const SceneObject& object,
+                   const std::vector<std::int32_t>& textureOf) {
+    std::vector<std::uint32_t> triangles, surfaces;
+    // Once a triangle is painted, u and v for each corner of every
+    // triangle: three.js takes them per point, and a point that polygons
+    // share may lie in another place on the picture for each.
+    std::vector<float> coordinates;
+    bool painted = false;
+    for (const ScenePolygon& polygon : object.polygons) {
+        std::array<std::uint32_t, 6> corners;
+        const std::size_t count = MirroredTriangles(polygon, corners);
+        triangles.insert(triangles.end(), corners.begin(),
+                         corners.begin() + std::ptrdiff_t(3 * count));
+        surfaces.insert(surfaces.end(), count, polygon.surface);
+        const std::int32_t texture = SurfaceTexture(scene.surfaces[polygon.surface], textureOf);
+        if (texture < 0) {
+            if (painted) {
+                coordinates.insert(coordinates.end(), 6 * count, 0.0f);
+            }
+            continue;
+        }
+        if (!painted) {
+            coordinates.assign(2 * (triangles.size() - 3 * count), 0.0f);
+            painted = true;
+        }
+        // The same turn as the points', taken on the corners' places in the
+        // polygon.
+        ScenePolygon places = polygon;
+        places.corners = {0, 1, 2, 3};
+        std::array<std::uint32_t, 6> order;
+        MirroredTriangles(places, order);
+        const auto placed = PolygonTexCoords(
+            scene.brushes[std::size_t(scene.surfaces[polygon.surface].brush)], object, polygon);
+        for (std::size_t k = 0; k < 3 * count; ++k) {
+            for (const float value : placed[order[k]]) {
+                // A brush of no size places nothing: never NaN in the view.
+                coordinates.push_back(std::isfinite(value) ? value : 0.0f);
+            }
+        }
+    }
+    AppendNumbers(out, "triangles", triangles);
+    AppendNumbers(out, "surfaces", surfaces);
+    if (painted) {
+        AppendNumbers(out, "uvs", coordinates);
+    }
+    // Where the mesh is open or over-full, as pairs of points to draw.
+    for (const auto& [key, edges] : {std::make_pair("holes", &object.holeEdges),
+                                     std::make_pair("crowded", &object.crowdedEdges)}) {
+        if (!edges->empty()) {
+            std::vector<std::uint32_t> ends;
+            ends.reserve(2 * edges->size());
+            for (const auto& edge : *edges) {
+                ends.insert(ends.end(), edge.begin(), edge.end());
+            }
+            AppendNumbers(out, key, ends);
+        }
+    }
+}
+
 } // namespace
 
 std::string ViewDataScript(const std::string& id, const Scene& scene) {
@@ -138,78 +188,33 @@ std::string ViewDataScript(const std::string& id, const Scene& scene) {
     out += "],\"objects\":[";
     bool first = true;
     for (const SceneObject& object : scene.objects) {
-        if (!object.converted) {
+        if (!object.converted && object.loadedTriangles.empty()) {
             continue;
         }
+        out += first ? "{\"name\":" : ",{\"name\":";
+        first = false;
+        out += Quoted(object.name);
         std::vector<float> points;
         points.reserve(3 * object.points.size());
         for (const auto& point : object.points) {
             const auto p = GltfFromLightWave(point);
             points.insert(points.end(), p.begin(), p.end());
         }
-        std::vector<std::uint32_t> triangles, surfaces;
-        // Once a triangle is painted, u and v for each corner of every
-        // triangle: three.js takes them per point, and a point that polygons
-        // share may lie in another place on the picture for each.
-        std::vector<float> coordinates;
-        bool painted = false;
-        for (const ScenePolygon& polygon : object.polygons) {
-            std::array<std::uint32_t, 6> corners;
-            const std::size_t count = MirroredTriangles(polygon, corners);
-            triangles.insert(triangles.end(), corners.begin(),
-                             corners.begin() + std::ptrdiff_t(3 * count));
-            surfaces.insert(surfaces.end(), count, polygon.surface);
-            const std::int32_t texture = SurfaceTexture(scene.surfaces[polygon.surface], textureOf);
-            if (texture < 0) {
-                if (painted) {
-                    coordinates.insert(coordinates.end(), 6 * count, 0.0f);
-                }
-                continue;
+        AppendNumbers(out, "points", points);
+        // As stored: the triangles as loaded, in their colours.
+        if (!object.loadedTriangles.empty()) {
+            std::vector<std::uint32_t> loaded;
+            loaded.reserve(3 * object.loadedTriangles.size());
+            for (const auto& triangle : object.loadedTriangles) {
+                loaded.insert(loaded.end(), triangle.begin(), triangle.end());
             }
-            if (!painted) {
-                coordinates.assign(2 * (triangles.size() - 3 * count), 0.0f);
-                painted = true;
-            }
-            // The same turn as the points', taken on the corners' places in
-            // the polygon.
-            ScenePolygon places = polygon;
-            places.corners = {0, 1, 2, 3};
-            std::array<std::uint32_t, 6> order;
-            MirroredTriangles(places, order);
-            const auto placed = PolygonTexCoords(
-                scene.brushes[std::size_t(scene.surfaces[polygon.surface].brush)], object, polygon);
-            for (std::size_t k = 0; k < 3 * count; ++k) {
-                for (const float value : placed[order[k]]) {
-                    // Never "nan" or "inf" in the script: a brush of no size
-                    // places nothing.
-                    coordinates.push_back(std::isfinite(value) ? value : 0.0f);
-                }
+            AppendNumbers(out, "loaded", loaded);
+            if (object.loadedColours.size() == object.loadedTriangles.size()) {
+                AppendNumbers(out, "colours", object.loadedColours);
             }
         }
-        out += first ? "{\"name\":" : ",{\"name\":";
-        first = false;
-        out += Quoted(object.name) + ",";
-        AppendNumbers(out, "points", points.data(), points.size());
-        out += ',';
-        AppendNumbers(out, "triangles", triangles);
-        out += ',';
-        AppendNumbers(out, "surfaces", surfaces);
-        if (painted) {
-            out += ',';
-            AppendNumbers(out, "uvs", coordinates.data(), coordinates.size());
-        }
-        // Where the mesh is open or over-full, as pairs of points to draw.
-        for (const auto& [key, edges] : {std::make_pair("holes", &object.holeEdges),
-                                         std::make_pair("crowded", &object.crowdedEdges)}) {
-            if (!edges->empty()) {
-                std::vector<std::uint32_t> ends;
-                ends.reserve(2 * edges->size());
-                for (const auto& edge : *edges) {
-                    ends.insert(ends.end(), edge.begin(), edge.end());
-                }
-                out += ',';
-                AppendNumbers(out, key, ends);
-            }
+        if (object.converted) {
+            AppendWritten(out, scene, object, textureOf);
         }
         out += '}';
     }
@@ -218,8 +223,15 @@ std::string ViewDataScript(const std::string& id, const Scene& scene) {
 }
 
 bool WriteViewData(const std::string& path, const std::string& id, const Scene& scene) {
-    std::string error;
-    return WriteWholeFile(path, ViewDataScript(id, scene), error);
+    // Straight into place: a file only a report row names, and no row names
+    // one whose conversion did not finish.
+    const std::string script = ViewDataScript(id, scene);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(script.data(), 1, script.size(), file) == script.size();
+    return std::fclose(file) == 0 && written;
 }
 
 } // namespace quadwise

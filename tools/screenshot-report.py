@@ -33,6 +33,11 @@ def main():
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     try:
         driver.get("file://" + page)
+        # The page draws the rows' pictures once it has loaded.
+        for _ in range(200):
+            if driver.execute_script("return document.body.dataset.pictures") == "drawn":
+                break
+            time.sleep(0.1)
         if view is not None:
             driver.execute_script("""
                 const row = Array.from(document.querySelectorAll('#files tbody tr'))

@@ -33,6 +33,7 @@
         shown.textContent = count + ' of ' + rows.length + ' files match' +
             (visible < count ? ', the first ' + visible + ' shown: scroll for more' : '');
         more.hidden = visible >= count;
+        wantPictures();
     }
 
     function restart() {
@@ -80,21 +81,66 @@
         restart();
     });
 
-    // The 3D view.
-    const viewer = document.getElementById('viewer');
-    const message = document.getElementById('viewer-message');
+    // What the page draws from: each file's data script, loaded once it is
+    // wanted. A script registers its file; the loader takes it from there.
     const data = {};
-    let three = null, renderer = null, controls = null, drawnScene = null;
+    const files = new Map();
+    let three = null;
     window.QuadwiseView = { register: (id, value) => { data[id] = value; } };
 
     function load(source) {
         return new Promise((resolve, reject) => {
             const script = document.createElement('script');
             script.src = source;
-            script.onload = resolve;
-            script.onerror = () => reject(new Error('cannot load ' + source));
+            script.onload = () => { script.remove(); resolve(); };
+            script.onerror = () => { script.remove(); reject(new Error('cannot load ' + source)); };
             document.head.append(script);
         });
+    }
+
+    function loadThree() {
+        if (!document.body.dataset.three) {
+            return Promise.reject(new Error('The pictures and the 3D view need three.js: ' +
+                'install Debian\'s libjs-three and convert again.'));
+        }
+        if (three === null) {
+            three = load('three/three.min.js').then(() => load('three/OrbitControls.js'));
+        }
+        return three;
+    }
+
+    // Arrays of numbers come as the base64 of their little-endian bytes.
+    function bytesOf(text) {
+        const raw = atob(text);
+        const bytes = new Uint8Array(raw.length);
+        for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+        return bytes.buffer;
+    }
+
+    function unpack(file) {
+        for (const object of file.objects) {
+            for (const key of ['points', 'uvs']) {
+                if (key in object) object[key] = new Float32Array(bytesOf(object[key]));
+            }
+            for (const key of ['loaded', 'colours', 'triangles', 'surfaces', 'holes', 'crowded']) {
+                if (key in object) object[key] = new Uint32Array(bytesOf(object[key]));
+            }
+        }
+        return file;
+    }
+
+    // The file of a row, unpacked; loaded once while it is wanted.
+    function fileOf(id, source) {
+        if (!files.has(id)) {
+            files.set(id, load(source).then(() => {
+                const file = data[id];
+                delete data[id];
+                if (!file) throw new Error('no data in ' + source);
+                return unpack(file);
+            }));
+            files.get(id).catch(() => files.delete(id));
+        }
+        return files.get(id);
     }
 
     const backShader = {
@@ -106,27 +152,13 @@
             'vec4(0.94, 0.28, 0.14, 1.0) : vec4(0.98, 0.8, 0.0, 1.0); }',
     };
 
-    function draw(file) {
-        const THREE = window.THREE;
-        const holder = document.getElementById('viewer-canvas');
-        if (renderer === null) {
-            renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
-            renderer.setSize(640, 480);
-            renderer.setClearColor(0xdce6f2);
-            holder.append(renderer.domElement);
-        }
-        const scene = new THREE.Scene();
-        const camera = new THREE.PerspectiveCamera(35, 640 / 480, 0.01, 1000);
-        scene.add(new THREE.AmbientLight(0xffffff, 0.45));
-        const headlight = new THREE.DirectionalLight(0xffffff, 0.7);
-        headlight.position.set(-1, 2, 3);
-        camera.add(headlight);
-        scene.add(camera);
+    // The surfaces' materials, fronts in their colours or pictures; loads
+    // settles when every picture has loaded or failed to.
+    function materials(THREE, file) {
         const wraps = { repeat: THREE.RepeatWrapping, mirror: THREE.MirroredRepeatWrapping,
             clamp: THREE.ClampToEdgeWrapping };
         const loader = new THREE.TextureLoader();
-        // Each brush's picture once, however many surfaces it paints; the view
-        // is drawn when every picture has loaded.
+        // Each brush's picture once, however many surfaces it paints.
         const loads = [];
         const maps = (file.textures || []).map((texture, number) => {
             let map = null;
@@ -159,13 +191,30 @@
             map: surface.texture === undefined ? null : maps[surface.texture],
             flatShading: true, shininess: 0, side: THREE.FrontSide }));
         const back = new THREE.ShaderMaterial(Object.assign({ side: THREE.BackSide }, backShader));
-        const box = new THREE.Box3();
-        const names = document.getElementById('viewer-objects');
-        names.replaceChildren();
+        return { fronts, back, maps, loads: Promise.all(loads) };
+    }
+
+    // The sides of holes in red, edges of three faces or more in magenta,
+    // drawn over the faces.
+    function addEdges(THREE, group, object) {
+        for (const [key, colour] of [['holes', 0xff0000], ['crowded', 0xff00ff]]) {
+            if (!object[key]) continue;
+            const lines = new THREE.BufferGeometry();
+            lines.setAttribute('position', new THREE.BufferAttribute(object.points, 3));
+            lines.setIndex(new THREE.BufferAttribute(object[key], 1));
+            const material = new THREE.LineBasicMaterial({ color: colour, depthTest: false });
+            const drawn = new THREE.LineSegments(lines, material);
+            drawn.renderOrder = 1;
+            group.add(drawn);
+        }
+    }
+
+    // The polygons as written: fronts in their surfaces' colours and
+    // pictures, backs striped.
+    function written(THREE, file, look) {
+        const group = new THREE.Group();
         for (const object of file.objects) {
-            const item = document.createElement('li');
-            item.textContent = object.name;
-            names.append(item);
+            if (!object.triangles) continue;
             const geometry = new THREE.BufferGeometry();
             // One group of triangles per surface, for its material: the
             // triangles' corners in the groups' order.
@@ -195,35 +244,202 @@
                 geometry.setAttribute('position', new THREE.BufferAttribute(positions, 3));
                 geometry.setAttribute('uv', new THREE.BufferAttribute(uvs, 2));
             } else {
-                geometry.setAttribute('position',
-                    new THREE.BufferAttribute(new Float32Array(object.points), 3));
-                geometry.setIndex(corners.map((corner) => object.triangles[corner]));
+                geometry.setAttribute('position', new THREE.BufferAttribute(object.points, 3));
+                geometry.setIndex(new THREE.BufferAttribute(
+                    Uint32Array.from(corners, (corner) => object.triangles[corner]), 1));
             }
-            geometry.computeBoundingBox();
-            box.union(geometry.boundingBox);
-            scene.add(new THREE.Mesh(geometry, fronts));
-            scene.add(new THREE.Mesh(geometry, back));
-            // The sides of holes in red, edges of three faces or more in
-            // magenta, drawn over the faces.
-            for (const [key, colour] of [['holes', 0xff0000], ['crowded', 0xff00ff]]) {
-                if (!object[key]) continue;
-                const lines = new THREE.BufferGeometry();
-                lines.setAttribute('position',
-                    new THREE.BufferAttribute(new Float32Array(object.points), 3));
-                lines.setIndex(object[key]);
-                const material = new THREE.LineBasicMaterial({ color: colour, depthTest: false });
-                const drawn = new THREE.LineSegments(lines, material);
-                drawn.renderOrder = 1;
-                scene.add(drawn);
-            }
+            group.add(new THREE.Mesh(geometry, look.fronts));
+            group.add(new THREE.Mesh(geometry, look.back));
+            addEdges(THREE, group, object);
         }
-        const centre = box.getCenter(new THREE.Vector3());
-        const size = Math.max(box.getSize(new THREE.Vector3()).length(), 1e-6);
+        return group;
+    }
+
+    // The triangles as the file stores them, in the colours they were loaded
+    // with: a stored face has no front of its own, so both sides look alike.
+    function stored(THREE, file) {
+        const group = new THREE.Group();
+        const material = new THREE.MeshPhongMaterial({
+            vertexColors: THREE.VertexColors !== undefined ? THREE.VertexColors : true,
+            flatShading: true, shininess: 0, side: THREE.DoubleSide });
+        const colour = new THREE.Color();
+        for (const object of file.objects) {
+            if (!object.loaded) continue;
+            const count = object.loaded.length;
+            const positions = new Float32Array(3 * count);
+            const colours = new Float32Array(3 * count);
+            for (let k = 0; k < count; ++k) {
+                const point = object.loaded[k];
+                positions[3 * k] = object.points[3 * point];
+                positions[3 * k + 1] = object.points[3 * point + 1];
+                positions[3 * k + 2] = object.points[3 * point + 2];
+                if (k % 3 === 0) {
+                    colour.set(object.colours ? object.colours[k / 3] : 0xf0f0f0);
+                }
+                colours[3 * k] = colour.r;
+                colours[3 * k + 1] = colour.g;
+                colours[3 * k + 2] = colour.b;
+            }
+            const geometry = new THREE.BufferGeometry();
+            geometry.setAttribute('position', new THREE.BufferAttribute(positions, 3));
+            geometry.setAttribute('color', new THREE.BufferAttribute(colours, 3));
+            group.add(new THREE.Mesh(geometry, material));
+            addEdges(THREE, group, object);
+        }
+        return group;
+    }
+
+    // A scene lit by a headlight, its camera looking at group from above and
+    // to the side; every picture and the view frame an object alike.
+    function stage(THREE, group, aspect) {
+        const scene = new THREE.Scene();
+        const camera = new THREE.PerspectiveCamera(35, aspect, 0.01, 1000);
+        scene.add(new THREE.AmbientLight(0xffffff, 0.45));
+        const headlight = new THREE.DirectionalLight(0xffffff, 0.7);
+        headlight.position.set(-1, 2, 3);
+        camera.add(headlight);
+        scene.add(camera);
+        scene.add(group);
+        const box = new THREE.Box3().setFromObject(group);
+        const centre = box.isEmpty() ? new THREE.Vector3() : box.getCenter(new THREE.Vector3());
+        const size = box.isEmpty() ? 1 : Math.max(box.getSize(new THREE.Vector3()).length(), 1e-6);
         camera.near = size / 100;
         camera.far = size * 100;
         camera.position.copy(centre).add(new THREE.Vector3(1, 1.2, 1.6).normalize()
             .multiplyScalar(size * 1.6));
+        camera.lookAt(centre);
         camera.updateProjectionMatrix();
+        return { scene, camera, centre };
+    }
+
+    function dispose(root) {
+        root.traverse((part) => {
+            if (part.geometry) part.geometry.dispose();
+            const used = Array.isArray(part.material) ? part.material : [part.material];
+            for (const material of used) {
+                if (!material) continue;
+                if (material.map) material.map.dispose();
+                material.dispose();
+            }
+        });
+    }
+
+    // The pictures are drawn many at a time, as tiles of one canvas the
+    // browser reads back once: a read back per picture would cost ten times
+    // as much.
+    const width = 160, height = 120, across = 8, down = 8;
+    let tiles = null;
+
+    // Draws each job's file into its canvases (before: as stored; after: as
+    // written); jobs are {id, source, before, after}, at most across * down
+    // canvases in all.
+    async function drawTiles(jobs) {
+        const THREE = window.THREE;
+        const loaded = await Promise.all(jobs.map((job) =>
+            fileOf(job.id, job.source).catch(() => null)));
+        const pictures = [];
+        const waits = [];
+        jobs.forEach((job, j) => {
+            const file = loaded[j];
+            if (!file) return;
+            if (job.before) pictures.push({ canvas: job.before, group: stored(THREE, file) });
+            if (job.after) {
+                const look = materials(THREE, file);
+                waits.push(look.loads);
+                pictures.push({ canvas: job.after, group: written(THREE, file, look) });
+            }
+        });
+        await Promise.all(waits);
+        if (tiles === null) {
+            tiles = new THREE.WebGLRenderer({ antialias: false, preserveDrawingBuffer: true });
+            tiles.setPixelRatio(1);
+            tiles.setSize(width * across, height * down, false);
+            tiles.setClearColor(0xdce6f2);
+            tiles.setScissorTest(true);
+        }
+        // From here to the copies nothing waits: no other drawing comes between.
+        pictures.forEach((picture, k) => {
+            const x = (k % across) * width, y = (down - 1 - Math.floor(k / across)) * height;
+            tiles.setViewport(x, y, width, height);
+            tiles.setScissor(x, y, width, height);
+            tiles.clear();
+            const { scene, camera } = stage(THREE, picture.group, width / height);
+            tiles.render(scene, camera);
+        });
+        pictures.forEach((picture, k) => {
+            const context = picture.canvas.getContext('2d');
+            context.drawImage(tiles.domElement, (k % across) * width,
+                Math.floor(k / across) * height, width, height, 0, 0, width, height);
+            picture.canvas.dataset.drawn = 'yes';
+            dispose(picture.group);
+        });
+    }
+
+    // The pictures of the rows shown, a screenful at a time, as they come
+    // into view; a file's data is let go once its pictures are drawn.
+    const waiting = [];
+    let drawing = false, viewing = null;
+
+    function wantPictures() {
+        for (const row of rows) {
+            if (!row.hidden && row.dataset.view && !row.dataset.pictures) {
+                row.dataset.pictures = 'waiting';
+                waiting.push(row);
+            }
+        }
+        if (waiting.length > 0 && !drawing) drawPictures();
+    }
+
+    async function drawPictures() {
+        drawing = true;
+        document.body.dataset.pictures = 'drawing';
+        try {
+            await loadThree();
+            while (waiting.length > 0) {
+                const batch = waiting.splice(0, across * down / 2);
+                await drawTiles(batch.map((row) => ({
+                    id: row.dataset.view, source: row.dataset.source,
+                    before: row.querySelector('canvas.before'),
+                    after: row.querySelector('canvas.after') })));
+                for (const row of batch) {
+                    row.dataset.pictures = 'drawn';
+                    if (row.dataset.view !== viewing) files.delete(row.dataset.view);
+                }
+            }
+        } catch (error) {
+            document.body.dataset.picturesMessage = error.message;
+            waiting.length = 0;
+        }
+        drawing = false;
+        document.body.dataset.pictures = 'drawn';
+    }
+
+    // The 3D view.
+    const viewer = document.getElementById('viewer');
+    const message = document.getElementById('viewer-message');
+    let renderer = null, controls = null, drawnScene = null;
+
+    function draw(file) {
+        const THREE = window.THREE;
+        const holder = document.getElementById('viewer-canvas');
+        if (renderer === null) {
+            renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
+            renderer.setSize(640, 480);
+            renderer.setClearColor(0xdce6f2);
+            holder.append(renderer.domElement);
+        }
+        const names = document.getElementById('viewer-objects');
+        names.replaceChildren();
+        for (const object of file.objects) {
+            if (!object.triangles) continue;
+            const item = document.createElement('li');
+            item.textContent = object.name;
+            names.append(item);
+        }
+        const look = materials(THREE, file);
+        const group = written(THREE, file, look);
+        const { scene, camera, centre } = stage(THREE, group, 640 / 480);
+        if (drawnScene !== null) dispose(drawnScene);
         if (controls !== null) controls.dispose();
         controls = new THREE.OrbitControls(camera, renderer.domElement);
         controls.target.copy(centre);
@@ -231,7 +447,8 @@
         controls.update();
         renderer.render(scene, camera);
         drawnScene = scene;
-        return Promise.all(loads).then(() => {
+        // Drawn again when every picture has loaded.
+        return look.loads.then(() => {
             // Another file may have been opened meanwhile.
             if (drawnScene !== scene) return;
             renderer.render(scene, camera);
@@ -244,23 +461,15 @@
         viewer.hidden = false;
         viewer.dataset.drawn = 'no';
         document.getElementById('viewer-title').textContent = row.dataset.path;
-        const before = row.querySelector('img.before');
-        const picture = document.getElementById('viewer-before');
-        picture.hidden = !before;
-        if (before) picture.src = before.getAttribute('src');
+        const before = document.getElementById('viewer-before');
+        before.getContext('2d').clearRect(0, 0, before.width, before.height);
         message.textContent = '';
+        viewing = row.dataset.view;
         try {
-            if (!document.body.dataset.three) {
-                throw new Error('The 3D view needs three.js: install Debian\'s libjs-three ' +
-                    'and convert again.');
-            }
-            if (three === null) {
-                three = load('three/three.min.js').then(() => load('three/OrbitControls.js'));
-            }
-            await three;
-            const id = button.dataset.view;
-            if (!(id in data)) await load(button.dataset.source);
-            await draw(data[id]);
+            await loadThree();
+            const file = await fileOf(row.dataset.view, row.dataset.source);
+            await drawTiles([{ id: row.dataset.view, source: row.dataset.source, before }]);
+            await draw(file);
         } catch (error) {
             message.textContent = error.message;
         }
@@ -270,11 +479,14 @@
         const button = event.target.closest('button[data-view]');
         if (button) open(button);
     });
-    document.getElementById('viewer-close').addEventListener('click', () => {
+    function close() {
         viewer.hidden = true;
-    });
+        if (viewing !== null) files.delete(viewing);
+        viewing = null;
+    }
+    document.getElementById('viewer-close').addEventListener('click', close);
     document.addEventListener('keydown', (event) => {
-        if (event.key === 'Escape') viewer.hidden = true;
+        if (event.key === 'Escape') close();
     });
     apply();
     // When the page is laid out and answers its controls; the benchmark reads it.

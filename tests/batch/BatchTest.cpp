@@ -5,7 +5,7 @@
 // Quadwise writes for the same file.
 #include "IlbmBuilder.h"
 #include "TdddBuilder.h"
-#include "preview/Rasteriser.h"
+#include "picture/Image.h"
 #include "report/FileReport.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
@@ -94,21 +94,84 @@ std::set<std::string> Outputs(const std::string& folder) {
     return files;
 }
 
-// The report's picture (which: "before" or "after") of the row of the file
-// at path relative below its input, as the page names it; empty when none.
-std::string PictureOf(const std::string& out, const std::string& relative, const char* which) {
+// What the report's data script of the row of the file at relative below
+// its input registers, as JSON; null when the row names none.
+nlohmann::json ViewOf(const std::string& out, const std::string& relative) {
     const std::string html = ReadFileText(out + "/report/index.html");
     const std::size_t row = html.find("data-path=\"" + relative + "\"");
-    const std::string image = std::string("<img class=\"") + which + "\" src=\"";
-    const std::size_t at = row == std::string::npos ? row : html.find(image, row);
-    if (at == std::string::npos || at > html.find("</tr>", row)) {
-        return "";
+    const std::string attribute = "data-source=\"";
+    const std::size_t at = row == std::string::npos ? row : html.find(attribute, row);
+    if (at == std::string::npos || at > html.find('>', row)) {
+        return nullptr;
     }
-    const std::size_t start = at + image.size();
-    return out + "/report/" + html.substr(start, html.find('"', start) - start);
+    const std::size_t start = at + attribute.size();
+    const std::string script =
+        ReadFileText(out + "/report/" + html.substr(start, html.find('"', start) - start));
+    const std::size_t brace = script.find('{');
+    const std::string tail = ");\n";
+    if (brace == std::string::npos || script.size() < brace + tail.size() ||
+        script.compare(script.size() - tail.size(), tail.size(), tail) != 0) {
+        return nullptr;
+    }
+    return nlohmann::json::parse(script.substr(brace, script.size() - tail.size() - brace));
 }
 
-// Pixels of a PNG thumbnail as RGB.
+// An array of the data script: the base64 of four-byte little-endian values.
+template <typename Number> std::vector<Number> Numbers(const nlohmann::json& text) {
+    static const std::string digits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text.get<std::string>()) {
+        const std::size_t digit = digits.find(c);
+        if (digit == std::string::npos) {
+            continue; // padding
+        }
+        bits = bits << 6 | std::uint32_t(digit);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(std::uint8_t(bits >> count));
+        }
+    }
+    std::vector<Number> values(bytes.size() / 4);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::uint32_t word =
+            std::uint32_t(bytes[4 * i]) | std::uint32_t(bytes[4 * i + 1]) << 8 |
+            std::uint32_t(bytes[4 * i + 2]) << 16 | std::uint32_t(bytes[4 * i + 3]) << 24;
+        std::memcpy(&values[i], &word, 4);
+    }
+    return values;
+}
+
+// How many of the triangles (point triples) face away from the points'
+// middle when their corners run counter-clockwise: a convex object's
+// outward faces, as three.js draws their fronts.
+std::size_t FacingOut(const std::vector<float>& points, const std::vector<std::uint32_t>& corners) {
+    std::array<double, 3> middle{};
+    const std::size_t count = points.size() / 3;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        middle[i % 3] += points[i] / double(count);
+    }
+    std::size_t out = 0;
+    for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+        std::array<std::array<double, 3>, 3> p;
+        for (std::size_t k = 0; k < 3; ++k) {
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                p[k][axis] = points[3 * corners[t + k] + axis] - middle[axis];
+            }
+        }
+        const std::array<double, 3> u{p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const std::array<double, 3> v{p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const std::array<double, 3> n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                      u[0] * v[1] - u[1] * v[0]};
+        out += n[0] * p[0][0] + n[1] * p[0][1] + n[2] * p[0][2] > 0;
+    }
+    return out;
+}
+
+// Pixels of a PNG picture as RGB.
 bool ReadPng(const std::string& path, std::vector<quadwise::Rgb>& pixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -125,15 +188,6 @@ bool ReadPng(const std::string& path, std::vector<quadwise::Rgb>& pixels) {
         pixels.push_back({buffer[i], buffer[i + 1], buffer[i + 2]});
     }
     return true;
-}
-
-// Back faces are drawn in a warm colour whose red stands far above its blue.
-std::size_t BackPixels(const std::vector<quadwise::Rgb>& pixels) {
-    std::size_t count = 0;
-    for (const quadwise::Rgb& pixel : pixels) {
-        count += pixel.r >= pixel.b + 80;
-    }
-    return count;
 }
 
 struct Library {
@@ -283,11 +337,28 @@ TEST(Batch, AsQuadwiseConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
         ++rowCount;
     }
     EXPECT_EQ(rowCount, 7u);
-    std::vector<quadwise::Rgb> before, after;
-    ASSERT_TRUE(ReadPng(PictureOf(library.out, "a/cube.iob", "before"), before));
-    ASSERT_TRUE(ReadPng(PictureOf(library.out, "a/cube.iob", "after"), after));
-    EXPECT_GT(BackPixels(before), 100u) << "the scrambled cube shows flipped faces";
-    EXPECT_EQ(BackPixels(after), 0u) << "the repaired cube shows none";
+    // Its data: the triangles as the file stores them, which the scrambled
+    // file turns every way, and as written, every one facing out.
+    const nlohmann::json view = ViewOf(library.out, "a/cube.iob");
+    ASSERT_TRUE(view.is_object());
+    ASSERT_EQ(view["objects"].size(), 1u);
+    const nlohmann::json& scrambled = view["objects"][0];
+    const auto points = Numbers<float>(scrambled["points"]);
+    const auto loaded = Numbers<std::uint32_t>(scrambled["loaded"]);
+    const auto written = Numbers<std::uint32_t>(scrambled["triangles"]);
+    ASSERT_EQ(points.size(), 24u);
+    ASSERT_EQ(loaded.size(), 36u);
+    EXPECT_EQ(FacingOut(points, written), written.size() / 3);
+    const std::size_t storedOut = FacingOut(points, loaded);
+    EXPECT_GT(storedOut, 0u);
+    EXPECT_LT(storedOut, 12u);
+    // A file that stopped in a stage is drawn as stored; one that could not
+    // be loaded has nothing to draw.
+    const nlohmann::json pinched = ViewOf(library.out, "pinched.iob");
+    ASSERT_TRUE(pinched.is_object());
+    EXPECT_TRUE(pinched["objects"][0].contains("loaded"));
+    EXPECT_FALSE(pinched["objects"][0].contains("triangles"));
+    EXPECT_TRUE(ViewOf(library.out, "broken.iob").is_null());
 }
 
 // Every object of every file, in its colours, by default; the same library
@@ -487,9 +558,11 @@ TEST(Batch, WritesEveryFormatFromTheSameConversion) {
                       "Initializing object 'W\u00FCrfel'"),
                   std::string::npos);
         EXPECT_EQ(results["summary"]["objectsOut"], 7);
-        std::vector<quadwise::Rgb> after;
-        ASSERT_TRUE(ReadPng(PictureOf(out, "cube.iob", "after"), after));
-        EXPECT_EQ(BackPixels(after), 0u) << "the repaired cube shows no back";
+        const nlohmann::json view = ViewOf(out, "cube.iob");
+        ASSERT_TRUE(view.is_object());
+        const auto points = Numbers<float>(view["objects"][0]["points"]);
+        const auto written = Numbers<std::uint32_t>(view["objects"][0]["triangles"]);
+        EXPECT_EQ(FacingOut(points, written), 12u) << "the repaired cube faces out";
     }
     const std::string obj = ReadFileText(library.scratch.Join("obj/car.obj"));
     EXPECT_NE(obj.find("mtllib car.mtl\n"), std::string::npos) << obj.substr(0, 200);
@@ -580,10 +653,10 @@ TEST(Batch, BrushPicturesAreFoundOrNamedAndTheFileStillConverts) {
     EXPECT_EQ(pixels[0], pixels[15]);
 }
 
-// A plane facing the viewer, painted red on its left and blue on its right:
-// the thumbnail shows it so, not turned over as LightWave's left-handed
-// frame drawn right-handed would be.
-TEST(Batch, ThumbnailsShowPicturesTheRightWayRound) {
+// A plane painted red on its left and blue on its right: the report's data
+// shows it so from the page's camera, not turned over as LightWave's
+// left-handed frame drawn right-handed would be.
+TEST(Batch, ReportShowsPicturesTheRightWayRound) {
     Library library;
     Write(library.root + "/sign.iff",
           testsupport::IlbmIndexed(2, 1, 1, {0xFF0000, 0x0000FF}, {0, 1}, false, false));
@@ -599,24 +672,32 @@ TEST(Batch, ThumbnailsShowPicturesTheRightWayRound) {
     Write(library.root + "/sign.iob", MakeTddd(plane));
     const ProgramRun run = RunProgram(Batch, {library.root, "-o", library.out});
     ASSERT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
-    std::vector<quadwise::Rgb> pixels;
-    ASSERT_TRUE(ReadPng(PictureOf(library.out, "sign.iob", "after"), pixels));
-    const std::size_t width = quadwise::PictureWidth;
-    double redColumns = 0, blueColumns = 0;
-    std::size_t red = 0, blue = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const quadwise::Rgb& p = pixels[i];
-        if (p.r > 2 * p.g && p.r > 2 * p.b) {
-            redColumns += double(i % width);
-            ++red;
-        } else if (p.b > 2 * p.r && p.b > 2 * p.g) {
-            blueColumns += double(i % width);
-            ++blue;
+    // The page looks from +x, +y, +z at the middle, so its right runs along
+    // +x and -z of three.js's frame: across the picture, u must grow along it.
+    const nlohmann::json view = ViewOf(library.out, "sign.iob");
+    ASSERT_TRUE(view.is_object());
+    const nlohmann::json& sign = view["objects"][0];
+    const auto points = Numbers<float>(sign["points"]);
+    const auto triangles = Numbers<std::uint32_t>(sign["triangles"]);
+    const auto uvs = Numbers<float>(sign["uvs"]);
+    ASSERT_EQ(uvs.size(), 2 * triangles.size());
+    std::size_t left = 0, right = 0;
+    for (std::size_t k = 0; k < triangles.size(); ++k) {
+        const float across = 1.6f * points[3 * triangles[k]] - points[3 * triangles[k] + 2];
+        if (across < -0.5f) {
+            left += uvs[2 * k] < 0.5f;
+        } else if (across > 0.5f) {
+            right += uvs[2 * k] > 0.5f;
         }
     }
-    ASSERT_GT(red, 100u);
-    ASSERT_GT(blue, 100u);
-    EXPECT_LT(redColumns / double(red), blueColumns / double(blue));
+    EXPECT_GT(left, 0u);
+    EXPECT_GT(right, 0u);
+    for (std::size_t k = 0; k < triangles.size(); ++k) {
+        const float across = 1.6f * points[3 * triangles[k]] - points[3 * triangles[k] + 2];
+        if (std::fabs(across) > 0.5f) {
+            EXPECT_EQ(across < 0, uvs[2 * k] < 0.5f) << "corner " << k;
+        }
+    }
 }
 
 TEST(Batch, CrashedAndHangingWorkersFailTheirFilesOnly) {
@@ -1057,9 +1138,8 @@ TEST(Batch, UpdateConvertsOnlyWhatChangedAndListsStaleOutputs) {
     EXPECT_EQ(same.results["summary"]["converted"], 3);
     for (const auto& [relative, file] : same.byFile) {
         EXPECT_EQ(file["reused"], true) << relative;
-        // The report keeps the pictures of what it did not convert again.
-        const std::string before = PictureOf(library.out, relative, "before");
-        EXPECT_TRUE(!before.empty() && fs::exists(before)) << relative;
+        // The report keeps the data of what it did not convert again.
+        EXPECT_TRUE(ViewOf(library.out, relative).is_object()) << relative;
     }
     EXPECT_NE(same.run.standardError.find("unchanged  " + library.root + "/grid.iob"),
               std::string::npos)

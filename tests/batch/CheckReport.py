@@ -2,10 +2,12 @@
 """Opens the report of quadwise-batch in headless Chromium, as a reader would.
 
 The C++ tests read index.html as text; only a browser shows whether the
-pictures really load from where the page says they are, whether the page
-stays usable offline, and whether its controls work: the summary's filters,
-the search box, sorting by a column and the 3D view, and names that hold
-markup showing as text.
+page really draws each file's pictures from the data it names, and draws
+them right (both sides of a stored face alike, the backs of written faces
+striped, holes and crowded edges marked), whether the page stays usable
+offline, and whether its controls work: the summary's filters, the search
+box, sorting by a column and the 3D view, and names that hold markup
+showing as text.
 
 Usage: CheckReport.py QUADWISE_BATCH SOURCE_DIR SCRATCH_DIR
 
@@ -29,6 +31,9 @@ OVERALL_SECONDS = 90   # ctest stops the test at 120; fail with a reason first
 BATCH_SECONDS = 30
 PAGE_LOAD_SECONDS = 20
 QUIT_SECONDS = 15
+# Fewer non-background pixels than this in a 160 x 120 picture of an object
+# framed to fit it: the picture is empty, or all but.
+SUBSTANTIAL_PIXELS = 500
 
 
 class CheckFailed(Exception):
@@ -97,6 +102,12 @@ def tddd_objects(names, points, triangles):
                 edges.append(key)
             face.append(edges.index(key))
         faces.append(face)
+    return tddd_shape(names, points, edges, faces)
+
+
+def tddd_shape(names, points, edges, faces):
+    """A TDDD file of one top-level object per name, its edges and faces as
+    given: faces name edges, not points."""
     fract = lambda value: struct.pack(">i", int(round(value * 65536)))
     shape = (
         chunk(b"PNTS", struct.pack(">H", len(points))
@@ -112,11 +123,20 @@ def tddd_objects(names, points, triangles):
     return b"FORM" + struct.pack(">I", len(body)) + body
 
 
+# A unit cube as twelve triangles, two to a side; the first two close its top.
+CUBE_POINTS = [(x, y, z) for z in (0, 1) for y in (0, 1) for x in (0, 1)]
+CUBE_TRIANGLES = [(4, 5, 7), (4, 7, 6), (0, 2, 3), (0, 3, 1), (0, 1, 5), (0, 5, 4),
+                  (2, 6, 7), (2, 7, 3), (0, 4, 6), (0, 6, 2), (1, 3, 7), (1, 7, 5)]
+
+
 def build_library(source_dir, library):
     """The examples, a damaged object, an object without extension in a
     subfolder, a tetrahedron whose file and object names hold markup, a cube
-    whose file name is an HTML entity, one named in Latin-1, an ambiguous fan and a text file. Returns the relative names of the objects
-    that must convert and of the one that must fail."""
+    whose file name is an HTML entity, one named in Latin-1, an ambiguous fan,
+    a cube with a hole, an object a stage stops on and a text file. Returns
+    the relative names of the objects that must convert, and the objects
+    that must fail each with the pictures its row must have: what was loaded
+    can still be drawn as stored."""
     os.makedirs(os.path.join(library, "nested"))
     converting = []
     for example in sorted(glob.glob(os.path.join(source_dir, "examples", "*.iob"))):
@@ -159,10 +179,22 @@ def build_library(source_dir, library):
     with open(os.path.join(library, "fan.iob"), "wb") as ambiguous:
         ambiguous.write(fan)
     converting.append("fan.iob")
+    # A closed cube with a triangle of its top missing: a hole, not an open
+    # surface, and through it the insides of the other sides.
+    holed = tddd("Holed", CUBE_POINTS, CUBE_TRIANGLES[1:])
+    with open(os.path.join(library, "holed.iob"), "wb") as hole:
+        hole.write(holed)
+    converting.append("holed.iob")
+    # Loads, but its second face runs along an edge from a point to itself:
+    # building the topology stops on it.
+    pinched = tddd_shape(["Pinch"], [(0, 0, 0), (1, 0, 0), (0, 1, 0)],
+                         [(0, 1), (1, 2), (2, 0), (1, 1), (1, 0)], [(0, 1, 2), (0, 3, 4)])
+    with open(os.path.join(library, "pinched.iob"), "wb") as stopped:
+        stopped.write(pinched)
 
     with open(os.path.join(library, "notes.txt"), "w") as notes:
         notes.write("Not an object; the batch skips it.\n")
-    return converting, "damaged.iob"
+    return converting, {"damaged.iob": [], "pinched.iob": ["before"]}
 
 
 def run_batch(batch, library, out, results):
@@ -178,7 +210,7 @@ def run_batch(batch, library, out, results):
         raise
     if run.returncode != 1:
         raise CheckFailed(
-            "%s exited with %d, expected 1 for the damaged object\n"
+            "%s exited with %d, expected 1 for the objects that fail\n"
             "--- standard output\n%s--- standard error\n%s"
             % (" ".join(command), run.returncode,
                output.decode(errors="replace"), errors.decode(errors="replace")))
@@ -209,6 +241,42 @@ def stop_service(service):
         process.wait()
 
 
+# A page function: the colours of a canvas that 2D drawing holds; "filled"
+# counts the pixels drawn other than the background, the pictures' #dce6f2; the back of a face is flat orange or
+# yellow stripes, unlit; holes' sides are pure red and edges of three faces
+# or more pure magenta (no antialiasing); green well above red and blue is
+# only a brush picture's land.
+COUNT_COLOURS = """
+    function countColours(canvas) {
+        const pixels = canvas.getContext('2d')
+            .getImageData(0, 0, canvas.width, canvas.height).data;
+        const near = (i, r, g, b, by) => Math.abs(pixels[i] - r) <= by &&
+            Math.abs(pixels[i + 1] - g) <= by && Math.abs(pixels[i + 2] - b) <= by;
+        const counts = {width: canvas.width, height: canvas.height, drawn: canvas.dataset.drawn,
+                        filled: 0, stripes: 0, innerStripes: 0, red: 0, magenta: 0, green: 0};
+        // A pixel nothing was drawn on is clear, not the background.
+        const background = (i) => pixels[i + 3] === 0 || near(i, 220, 230, 242, 2);
+        const row = 4 * canvas.width;
+        for (let i = 0; i < pixels.length; i += 4) {
+            const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
+            counts.filled += !background(i);
+            if (near(i, 240, 71, 36, 10) || near(i, 250, 204, 0, 10)) {
+                counts.stripes += 1;
+                // On the outline a pixel may go to the back of an edge
+                // rather than to its front; within it, a back shows through.
+                const x = (i / 4) % canvas.width;
+                counts.innerStripes += x > 0 && x < canvas.width - 1 && i >= row &&
+                    i < pixels.length - row && ![i - 4, i + 4, i - row, i + row].some(background);
+            }
+            counts.red += r >= 250 && g <= 5 && b <= 5;
+            counts.magenta += r >= 250 && g <= 5 && b >= 250;
+            counts.green += g > r + 30 && g > b + 30;
+        }
+        return counts;
+    }
+"""
+
+
 def visible_rows(driver):
     return driver.execute_script("""
         return Array.from(document.querySelectorAll('#files tbody tr'))
@@ -222,7 +290,7 @@ def open_view(driver, path):
             .find(row => row.dataset.path === arguments[0]);
         row.querySelector('button[data-view]').click();""", path)
     driver.set_script_timeout(PAGE_LOAD_SECONDS)
-    return driver.execute_async_script("""
+    return driver.execute_async_script(COUNT_COLOURS + """
         const done = arguments[arguments.length - 1];
         const viewer = document.getElementById('viewer');
         const wait = () => {
@@ -258,6 +326,7 @@ def open_view(driver, path):
                 colours: colours,
                 greens: greens,
                 scripts: viewer.querySelectorAll('script').length,
+                before: countColours(document.getElementById('viewer-before')),
             };
             document.getElementById('viewer-close').click();
             done(result);
@@ -302,6 +371,43 @@ def use_controls(driver):
     return seen
 
 
+def read_pictures(driver):
+    """Scrolls until every row is shown, waits until the page has drawn the
+    pictures of them all, and counts each picture's colours."""
+    return driver.execute_async_script(COUNT_COLOURS + """
+        const done = arguments[arguments.length - 1];
+        const until = performance.now() + arguments[0];
+        const shown = () => Array.from(document.querySelectorAll('tr.object'))
+            .filter(row => !row.hidden);
+        const finished = () => document.body.dataset.pictures === 'drawn' &&
+            document.getElementById('more').hidden &&
+            shown().every(row => Array.from(row.querySelectorAll('canvas'))
+                .every(canvas => canvas.dataset.drawn === 'yes'));
+        const wait = () => {
+            // Each screenful of rows past the first comes as the end of the
+            // table scrolls into view.
+            window.scrollTo(0, document.body.scrollHeight);
+            const message = document.body.dataset.picturesMessage;
+            if (!finished() && message === undefined && performance.now() < until) {
+                setTimeout(wait, 50);
+                return;
+            }
+            done({
+                finished: finished(),
+                state: document.body.dataset.pictures,
+                message: message === undefined ? null : message,
+                rows: Array.from(document.querySelectorAll('tr.object'), row => ({
+                    name: row.dataset.path,
+                    hidden: row.hidden,
+                    view: row.dataset.view === undefined ? null : row.dataset.view,
+                    canvases: Object.fromEntries(Array.from(row.querySelectorAll('canvas'),
+                        canvas => [canvas.className, countColours(canvas)])),
+                })),
+            });
+        };
+        wait();""", (PAGE_LOAD_SECONDS - 2) * 1000)
+
+
 def view_page(webdriver, Service, page):
     """What the browser saw: rows, pictures, console and resources."""
     options = webdriver.ChromeOptions()
@@ -319,13 +425,8 @@ def view_page(webdriver, Service, page):
         driver.set_page_load_timeout(PAGE_LOAD_SECONDS)
         driver.set_script_timeout(PAGE_LOAD_SECONDS)
         driver.get("file://" + page)
-        # Scroll to the end and back, so that every lazy picture loads.
-        driver.execute_script("window.scrollTo(0, document.body.scrollHeight);")
-        driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            const images = Array.from(document.querySelectorAll('#files img'));
-            Promise.all(images.map(image => image.decode().catch(() => null))).then(done);""")
         return {
+            "pictures": read_pictures(driver),
             "rows": driver.execute_script("""
                 return Array.from(document.querySelectorAll('tr.object'), row => ({
                     name: row.dataset.path,
@@ -333,11 +434,6 @@ def view_page(webdriver, Service, page):
                     status: row.cells[1].className,
                     text: row.textContent}));"""),
             "controls": use_controls(driver),
-            "images": driver.execute_script("""
-                return Array.from(document.querySelectorAll('#files img'), image => ({
-                    src: image.getAttribute('src'),
-                    complete: image.complete,
-                    naturalWidth: image.naturalWidth}));"""),
             "links": driver.execute_script("""
                 const found = [];
                 for (const element of document.querySelectorAll('[src], [href]'))
@@ -373,6 +469,8 @@ def check_controls(controls, results):
         "status:failed": [e for e in files if e["status"] == "failed"],
         "flag:flipped": [e for e in files if (e.get("flippedFaces") or 0) > 0],
         "flag:left-out": [e for e in files if e.get("leftOut")],
+        "flag:holes": [e for e in files if (e.get("holeEdges") or 0) > 0],
+        "flag:crowded": [e for e in files if (e.get("crowdedEdges") or 0) > 0],
     }
     for name, key in classes.items():
         wanted["class:" + key] = [e for e in files if e.get("classification") == name]
@@ -383,7 +481,8 @@ def check_controls(controls, results):
             problems.append("no summary control for %s" % value)
         elif got != expected:
             problems.append("filter %s shows %s, expected %s" % (value, got, expected))
-    for value in ("status:failed", "class:open", "class:ambiguous", "flag:flipped"):
+    for value in ("status:failed", "class:open", "class:ambiguous", "flag:flipped",
+                  "flag:holes", "flag:crowded"):
         if not wanted[value]:
             problems.append("the fixture library has no file for %s" % value)
     if sorted(controls["unfiltered"]) != every:
@@ -409,6 +508,9 @@ def check_controls(controls, results):
         problems.append("the 3D view of car.iob was not drawn: %r" % car["message"])
     elif car["colours"] < 3:
         problems.append("the 3D view of car.iob is %d flat colours" % car["colours"])
+    if car["before"]["filled"] < SUBSTANTIAL_PIXELS:
+        problems.append("the 3D view's before picture of car.iob has %d pixels drawn"
+                        % car["before"]["filled"])
     if car["objects"] != ["Body", "Cabin", "Wheel", "Wheel", "Wheel", "Wheel"]:
         problems.append("the 3D view of car.iob lists %s" % car["objects"])
     globe = controls["views"]["globe.iob"]
@@ -431,10 +533,77 @@ def check_controls(controls, results):
     return problems
 
 
+def check_pictures(pictures, converting, failing, results):
+    """The rows' pictures against what the JSON results say of each file."""
+    problems = []
+    if pictures["message"] is not None:
+        problems.append("the page could not draw its pictures: %s" % pictures["message"])
+    elif not pictures["finished"]:
+        problems.append("after %d s the pictures are %r, and not every shown row's are drawn"
+                        % (PAGE_LOAD_SECONDS - 2, pictures["state"]))
+    entries = {entry["relative"]: entry for entry in results["files"]}
+    wanted = {name: ["after", "before"] for name in converting}
+    wanted.update({name: sorted(kinds) for name, kinds in failing.items()})
+    for row in pictures["rows"]:
+        name, canvases = row["name"], row["canvases"]
+        if row["hidden"]:
+            problems.append("row of %s is still hidden after scrolling to the end" % name)
+        if sorted(canvases) != wanted.get(name, []):
+            problems.append("row of %s has pictures %s, expected %s"
+                            % (name, sorted(canvases), wanted.get(name, [])))
+        if (row["view"] is None) != (not wanted.get(name)):
+            problems.append("row of %s has data-view %r, expected %s"
+                            % (name, row["view"], "one" if wanted.get(name) else "none"))
+        entry = entries.get(name, {})
+        for kind, counts in sorted(canvases.items()):
+            picture = "the %s picture of %s" % (kind, name)
+            if counts["drawn"] != "yes":
+                problems.append("%s was not drawn" % picture)
+                continue
+            if counts["filled"] < SUBSTANTIAL_PIXELS:
+                problems.append("%s has %d pixels drawn, expected %d or more"
+                                % (picture, counts["filled"], SUBSTANTIAL_PIXELS))
+            # Lines only where the conversion found holes or crowded edges.
+            for colour, field in (("red", "holeEdges"), ("magenta", "crowdedEdges")):
+                if (counts[colour] > 0) != ((entry.get(field) or 0) > 0):
+                    problems.append("%s has %d %s pixels, its file %s %s"
+                                    % (picture, counts[colour], colour, field,
+                                       entry.get(field)))
+        before, after = canvases.get("before"), canvases.get("after")
+        if before and before["stripes"]:
+            # A stored face has no front or back yet.
+            problems.append("the before picture of %s has %d striped pixels"
+                            % (name, before["stripes"]))
+        if before and after and abs(before["filled"] - after["filled"]) > before["filled"] // 50:
+            problems.append("the before and after pictures of %s cover %d and %d pixels: "
+                            "not the same shape framed alike"
+                            % (name, before["filled"], after["filled"]))
+        if (after and entry.get("classification") == "closed volume"
+                and (entry.get("holeEdges") or 0) == 0 and after["innerStripes"]):
+            problems.append("the after picture of %s, a closed volume, shows %d striped pixels "
+                            "within its outline" % (name, after["innerStripes"]))
+    by_name = {row["name"]: row["canvases"] for row in pictures["rows"]}
+    cube = by_name.get("cube.iob", {}).get("after")
+    if cube and cube["stripes"]:
+        problems.append("the after picture of cube.iob has %d striped pixels" % cube["stripes"])
+    globe = by_name.get("globe.iob", {}).get("after")
+    if globe and globe["green"] < 100:
+        # Its surface is blue; the brush's picture brings the land.
+        problems.append("the after picture of globe.iob shows no picture (%d green pixels)"
+                        % globe["green"])
+    holed = by_name.get("holed.iob", {}).get("after")
+    if holed and not 0 < holed["innerStripes"] < holed["filled"] // 2:
+        # The insides of the other sides, through the hole in its top.
+        problems.append("the after picture of holed.iob has %d of %d pixels striped within its "
+                        "outline, expected a few: its insides through its hole"
+                        % (holed["innerStripes"], holed["filled"]))
+    return problems
+
+
 def check(seen, converting, failing, results, report_folder):
     problems = check_controls(seen["controls"], results)
     rows = seen["rows"]
-    expected_names = sorted(converting + [failing])
+    expected_names = sorted(converting + list(failing))
     names = sorted(row["name"] for row in rows)
     if len(rows) != len(expected_names):
         problems.append("%d tr.object rows, expected %d (one per TDDD object): %s"
@@ -444,9 +613,10 @@ def check(seen, converting, failing, results, report_folder):
 
     converted = 0
     for row in rows:
-        if row["name"] == failing:
+        if row["name"] in failing:
             if "failed" not in row["status"].split() or "failed" not in row["text"]:
-                problems.append("row of %s does not show \"failed\": %r" % (failing, row["text"]))
+                problems.append("row of %s does not show \"failed\": %r"
+                                % (row["name"], row["text"]))
         elif row["status"] == "converted":
             converted += 1
         else:
@@ -455,14 +625,15 @@ def check(seen, converting, failing, results, report_folder):
     if converted != len(converting):
         problems.append("%d rows converted, expected %d" % (converted, len(converting)))
 
-    images = seen["images"]
-    if len(images) != 2 * converted:
-        problems.append("%d pictures on the page, expected 2 for each of the %d converted objects"
-                        % (len(images), converted))
-    for image in images:
-        if not image["complete"] or image["naturalWidth"] <= 0:
-            problems.append("picture %s did not load (complete %s, naturalWidth %s)"
-                            % (image["src"], image["complete"], image["naturalWidth"]))
+    problems += check_pictures(seen["pictures"], converting, failing, results)
+    views = seen["controls"]["views"]
+    by_name = {row["name"]: row for row in seen["pictures"]["rows"]}
+    for path, view in views.items():
+        # The same picture, drawn again for the view.
+        row_before = by_name.get(path, {}).get("canvases", {}).get("before")
+        if row_before is not None and view["before"]["filled"] != row_before["filled"]:
+            problems.append("the 3D view's before picture of %s has %d pixels drawn, its row's %d"
+                            % (path, view["before"]["filled"], row_before["filled"]))
 
     for entry in seen["log"]:
         if entry.get("level") == "SEVERE":
@@ -527,10 +698,11 @@ def main(arguments):
         for problem in problems:
             print("  " + problem)
         return 1
-    print("CheckReport: OK: %d object rows (%d converted, 1 failed), %d pictures loaded, "
+    print("CheckReport: OK: %d object rows (%d converted, %d failed), %d pictures drawn, "
           "filters, search, sorting and 3D views as expected, names shown as text, "
           "no console errors, nothing outside the report folder"
-          % (len(seen["rows"]), converted, len(seen["images"])))
+          % (len(seen["rows"]), converted, len(seen["rows"]) - converted,
+             sum(len(row["canvases"]) for row in seen["pictures"]["rows"])))
     return 0
 
 

@@ -35,7 +35,6 @@ Outcome Everything() {
     outcome.leftOutParts = {{PartKind::ProceduralTexture, "marble.itx", "", 1},
                             {PartKind::States, "W\xFCrfel", "", 3},
                             {PartKind::BadAxis, "Ball", "sphere radius 0", 1}};
-    outcome.beforeDrawn = true;
     outcome.viewWritten = true;
     return outcome;
 }
@@ -60,7 +59,6 @@ TEST(Outcome, CrossesThePipeWithEveryFieldAndEveryByte) {
     EXPECT_EQ(received.pointsOut, -1);
     EXPECT_EQ(received.coloursLeftOut, 7);
     EXPECT_TRUE(received.viewWritten);
-    EXPECT_FALSE(received.afterDrawn);
 }
 
 TEST(Outcome, BytesItDidNotMakeAreRefusedAndLeaveTheOutcomeAsItWas) {

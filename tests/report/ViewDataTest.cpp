@@ -8,8 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,37 @@ json Registered(const std::string& script) {
     EXPECT_GE(script.size(), head.size() + tail.size());
     EXPECT_EQ(script.compare(script.size() - tail.size(), tail.size(), tail), 0);
     return json::parse(script.substr(head.size(), script.size() - head.size() - tail.size()));
+}
+
+// An array of the script: the base64 of four-byte little-endian values.
+template <typename Number> std::vector<Number> Numbers(const json& text) {
+    static const std::string digits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text.get<std::string>()) {
+        const std::size_t digit = digits.find(c);
+        if (digit == std::string::npos) {
+            EXPECT_EQ(c, '=') << "not base64";
+            continue;
+        }
+        bits = bits << 6 | std::uint32_t(digit);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(std::uint8_t(bits >> count));
+        }
+    }
+    EXPECT_EQ(bytes.size() % 4, 0u);
+    std::vector<Number> values(bytes.size() / 4);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::uint32_t word =
+            std::uint32_t(bytes[4 * i]) | std::uint32_t(bytes[4 * i + 1]) << 8 |
+            std::uint32_t(bytes[4 * i + 2]) << 16 | std::uint32_t(bytes[4 * i + 3]) << 24;
+        std::memcpy(&values[i], &word, 4);
+    }
+    return values;
 }
 
 std::set<std::string> Keys(const json& object) {
@@ -92,8 +126,9 @@ TEST(ViewData, PaintedTrianglesCarryTheCoordinatesOfTheirOwnCorners) {
         EXPECT_EQ(data["surfaces"][0]["colour"], "#804020");
 
         const json& object = data["objects"][0];
-        const json& triangles = object["triangles"];
-        const json& uvs = object["uvs"];
+        const auto triangles = Numbers<std::uint32_t>(object["triangles"]);
+        const auto surfaces = Numbers<std::uint32_t>(object["surfaces"]);
+        const auto uvs = Numbers<float>(object["uvs"]);
         ASSERT_EQ(triangles.size(), 9u);
         ASSERT_EQ(uvs.size(), 2 * triangles.size());
         const ScenePolygon& quad = slab.polygons[plainFirst ? 1 : 0];
@@ -104,7 +139,7 @@ TEST(ViewData, PaintedTrianglesCarryTheCoordinatesOfTheirOwnCorners) {
         for (std::size_t k = 0; k < triangles.size(); ++k) {
             const std::uint32_t point = triangles[k];
             SCOPED_TRACE("corner " + std::to_string(k) + ", point " + std::to_string(point));
-            if (object["surfaces"][k / 3] == 1) {
+            if (surfaces[k / 3] == 1) {
                 EXPECT_EQ(uvs[2 * k], 0.0);
                 EXPECT_EQ(uvs[2 * k + 1], 0.0);
                 continue;
@@ -127,9 +162,10 @@ TEST(ViewData, PaintedTrianglesCarryTheCoordinatesOfTheirOwnCorners) {
     Scene flat = Slab();
     flat.brushes[0].size = {0, 0, 0};
     const json lost = Registered(ViewDataScript("7", flat));
-    ASSERT_EQ(lost["objects"][0]["uvs"].size(), 18u);
-    for (const json& value : lost["objects"][0]["uvs"]) {
-        EXPECT_TRUE(std::isfinite(value.get<double>()));
+    const auto lostUvs = Numbers<float>(lost["objects"][0]["uvs"]);
+    ASSERT_EQ(lostUvs.size(), 18u);
+    for (const float value : lostUvs) {
+        EXPECT_TRUE(std::isfinite(value));
     }
 }
 
@@ -225,9 +261,9 @@ TEST(ViewData, FilesWithoutPaintedBrushesKeepTheirScript) {
     const std::string named = ",\"texture\":0";
     ASSERT_NE(painted.find(named), std::string::npos);
     painted.erase(painted.find(named), named.size());
-    const std::size_t uvs = painted.find(",\"uvs\":[");
+    const std::size_t uvs = painted.find(",\"uvs\":\"");
     ASSERT_NE(uvs, std::string::npos);
-    painted.erase(uvs, painted.find(']', uvs) + 1 - uvs);
+    painted.erase(uvs, painted.find('"', uvs + 8) + 1 - uvs);
     EXPECT_EQ(painted, script);
 
     // A painted file's object that nothing paints has no coordinates.
@@ -240,6 +276,58 @@ TEST(ViewData, FilesWithoutPaintedBrushesKeepTheirScript) {
     const json both = Registered(ViewDataScript("7", two));
     EXPECT_TRUE(both["objects"][0].contains("uvs"));
     EXPECT_FALSE(both["objects"][1].contains("uvs"));
+}
+
+// Every object loaded with triangles goes out as stored, in its colours,
+// whether or not it converted; one with neither (an axis) not at all. The
+// numbers read back exactly, points turned into three.js's frame, and edges
+// go out in pairs.
+TEST(ViewData, EveryLoadedObjectGoesOutAsStoredAndConvertedOnesAsWritten) {
+    Scene scene = Slab();
+    scene.brushes.clear();
+    scene.surfaces[0].brush = -1;
+    SceneObject& slab = scene.objects[0];
+    slab.points[2] = {0.1f, -2.5f, 1e-7f};
+    slab.loadedTriangles = {{0, 1, 2}, {2, 3, 0}, {1, 4, 2}};
+    slab.loadedColours = {0x112233, 0x445566, 0xFFFFFF};
+    slab.holeEdges = {{0, 1}};
+    slab.crowdedEdges = {{1, 2}, {2, 4}};
+    SceneObject stopped = slab;
+    stopped.name = "Stopped";
+    stopped.converted = false;
+    stopped.loadedColours.pop_back(); // not one a triangle: none go out
+    stopped.holeEdges.clear();
+    stopped.crowdedEdges.clear();
+    SceneObject axis;
+    axis.name = "Axis";
+    scene.objects.push_back(stopped);
+    scene.objects.push_back(axis);
+
+    const json data = Registered(ViewDataScript("7", scene));
+    ASSERT_EQ(data["objects"].size(), 2u);
+    const json& written = data["objects"][0];
+    const json& stored = data["objects"][1];
+    EXPECT_EQ(written["name"], "Slab");
+    EXPECT_EQ(stored["name"], "Stopped");
+    EXPECT_EQ(Keys(written), (std::set<std::string>{"name", "points", "loaded", "colours",
+                                                    "triangles", "surfaces", "holes", "crowded"}));
+    EXPECT_EQ(Keys(stored), (std::set<std::string>{"name", "points", "loaded"}));
+
+    const auto points = Numbers<float>(written["points"]);
+    ASSERT_EQ(points.size(), 15u);
+    EXPECT_EQ(points[6], 0.1f);
+    EXPECT_EQ(points[7], -2.5f);
+    EXPECT_EQ(points[8], -1e-7f);
+    EXPECT_EQ(Numbers<std::uint32_t>(written["loaded"]),
+              (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 0, 1, 4, 2}));
+    EXPECT_EQ(Numbers<std::uint32_t>(written["colours"]),
+              (std::vector<std::uint32_t>{0x112233, 0x445566, 0xFFFFFF}));
+    EXPECT_EQ(Numbers<std::uint32_t>(written["holes"]), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(Numbers<std::uint32_t>(written["crowded"]), (std::vector<std::uint32_t>{1, 2, 2, 4}));
+    // The quad and the triangle: three triangles, each in its surface.
+    EXPECT_EQ(Numbers<std::uint32_t>(written["triangles"]).size(), 9u);
+    EXPECT_EQ(Numbers<std::uint32_t>(written["surfaces"]), (std::vector<std::uint32_t>{0, 0, 1}));
+    EXPECT_EQ(Numbers<float>(stored["points"]), points);
 }
 
 } // namespace
