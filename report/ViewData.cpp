@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,51 +16,66 @@ namespace quadwise {
 
 namespace {
 
-// Base64 with padding, as a data URL carries bytes.
-std::string Base64(const std::vector<std::uint8_t>& bytes) {
+// Base64 with padding, as a data URL carries bytes, appended to out.
+void AppendBase64(std::string& out, const std::uint8_t* bytes, std::size_t size) {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    const std::size_t start = out.size();
+    out.resize(start + (size + 2) / 3 * 4);
+    char* to = &out[start];
     std::size_t i = 0;
-    for (; bytes.size() - i >= 3; i += 3) {
+    for (; size - i >= 3; i += 3) {
         const std::uint32_t group =
             std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-        out += digits[group >> 18];
-        out += digits[(group >> 12) & 63];
-        out += digits[(group >> 6) & 63];
-        out += digits[group & 63];
+        *to++ = digits[group >> 18];
+        *to++ = digits[(group >> 12) & 63];
+        *to++ = digits[(group >> 6) & 63];
+        *to++ = digits[group & 63];
     }
-    if (i < bytes.size()) {
-        const bool two = bytes.size() - i == 2;
+    if (i < size) {
+        const bool two = size - i == 2;
         const std::uint32_t group =
             std::uint32_t(bytes[i]) << 16 | (two ? std::uint32_t(bytes[i + 1]) << 8 : 0u);
-        out += digits[group >> 18];
-        out += digits[(group >> 12) & 63];
-        out += two ? digits[(group >> 6) & 63] : '=';
-        out += '=';
+        *to++ = digits[group >> 18];
+        *to++ = digits[(group >> 12) & 63];
+        *to++ = two ? digits[(group >> 6) & 63] : '=';
+        *to++ = '=';
     }
-    return out;
 }
 
 // Numbers go out as their bytes, little-endian as every browser's typed
 // arrays read them, in base64: a fraction of the text of decimals and nothing
 // to format, where formatting a million numbers cost more than the mesh.
+// Each value is four bytes, or its low two where width is 2.
 template <typename Number>
-void AppendNumbers(std::string& out, const char* key, const std::vector<Number>& values) {
+void AppendNumbers(std::string& out, const char* key, const std::vector<Number>& values,
+                   std::size_t width = 4) {
     static_assert(sizeof(Number) == 4, "four-byte numbers");
-    std::vector<std::uint8_t> bytes(4 * values.size());
+    std::vector<std::uint8_t> bytes(width * values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         std::uint32_t word;
         std::memcpy(&word, &values[i], 4);
-        for (std::size_t k = 0; k < 4; ++k) {
-            bytes[4 * i + k] = std::uint8_t(word >> (8 * k));
+        for (std::size_t k = 0; k < width; ++k) {
+            bytes[width * i + k] = std::uint8_t(word >> (8 * k));
         }
     }
     out += ",\"";
     out += key;
     out += "\":\"";
-    out += Base64(bytes);
+    AppendBase64(out, bytes.data(), bytes.size());
     out += '"';
+}
+
+// One value that every triangle shares goes out alone, under its own key.
+void AppendShared(std::string& out, const char* each, const char* one,
+                  const std::vector<std::uint32_t>& values, std::size_t width) {
+    if (!values.empty() && std::all_of(values.begin(), values.end(),
+                                       [&](std::uint32_t v) { return v == values[0]; })) {
+        out += ",\"";
+        out += one;
+        out += "\":" + std::to_string(values[0]);
+    } else {
+        AppendNumbers(out, each, values, width);
+    }
 }
 
 // A name as a JSON string: quotes, backslashes and control bytes escaped.
@@ -85,9 +101,10 @@ std::vector<std::int32_t> AppendTextures(std::string& out, const Scene& scene) {
             continue;
         }
         out += count == 0 ? "\"textures\":[" : ",";
-        out += "{\"image\":\"data:image/png;base64," + Base64(brush.png) + "\",\"wrapS\":\"" +
-               WrapName(SamplingAcross(brush)) + "\",\"wrapT\":\"" + WrapName(SamplingDown(brush)) +
-               "\"}";
+        out += "{\"image\":\"data:image/png;base64,";
+        AppendBase64(out, brush.png.data(), brush.png.size());
+        out += "\",\"wrapS\":\"" + std::string(WrapName(SamplingAcross(brush))) +
+               "\",\"wrapT\":\"" + WrapName(SamplingDown(brush)) + "\"}";
         textureOf[i] = count++;
     }
     if (count > 0) {
@@ -148,8 +165,9 @@ void AppendWritten(std::string& out, const Scene& scene, const SceneObject& obje
             }
         }
     }
-    AppendNumbers(out, "triangles", triangles);
-    AppendNumbers(out, "surfaces", surfaces);
+    const std::size_t width = IndexWidth(object.points.size());
+    AppendNumbers(out, "triangles", triangles, width);
+    AppendShared(out, "surfaces", "surface", surfaces, 4);
     if (painted) {
         AppendNumbers(out, "uvs", coordinates);
     }
@@ -162,12 +180,16 @@ void AppendWritten(std::string& out, const Scene& scene, const SceneObject& obje
             for (const auto& edge : *edges) {
                 ends.insert(ends.end(), edge.begin(), edge.end());
             }
-            AppendNumbers(out, key, ends);
+            AppendNumbers(out, key, ends, width);
         }
     }
 }
 
 } // namespace
+
+std::size_t IndexWidth(std::size_t pointCount) {
+    return pointCount <= 65536 ? 2 : 4;
+}
 
 std::string ViewDataScript(const std::string& id, const Scene& scene) {
     std::string out = "QuadwiseView.register(" + Quoted(id) + ", {";
@@ -208,9 +230,9 @@ std::string ViewDataScript(const std::string& id, const Scene& scene) {
             for (const auto& triangle : object.loadedTriangles) {
                 loaded.insert(loaded.end(), triangle.begin(), triangle.end());
             }
-            AppendNumbers(out, "loaded", loaded);
+            AppendNumbers(out, "loaded", loaded, IndexWidth(object.points.size()));
             if (object.loadedColours.size() == object.loadedTriangles.size()) {
-                AppendNumbers(out, "colours", object.loadedColours);
+                AppendShared(out, "colours", "colour", object.loadedColours, 4);
             }
         }
         if (object.converted) {

@@ -122,8 +122,18 @@
             for (const key of ['points', 'uvs']) {
                 if (key in object) object[key] = new Float32Array(bytesOf(object[key]));
             }
-            for (const key of ['loaded', 'colours', 'triangles', 'surfaces', 'holes', 'crowded']) {
+            // Indices of points are two bytes each, four past 65,536 points.
+            const Index = object.points.length / 3 <= 65536 ? Uint16Array : Uint32Array;
+            for (const key of ['loaded', 'triangles', 'holes', 'crowded']) {
+                if (key in object) object[key] = new Index(bytesOf(object[key]));
+            }
+            for (const key of ['colours', 'surfaces']) {
                 if (key in object) object[key] = new Uint32Array(bytesOf(object[key]));
+            }
+            // One surface or colour for every triangle comes alone.
+            if (object.triangles && !object.surfaces) {
+                object.surfaces = new Uint32Array(object.triangles.length / 3)
+                    .fill(object.surface);
             }
         }
         return file;
@@ -274,7 +284,8 @@
                 positions[3 * k + 1] = object.points[3 * point + 1];
                 positions[3 * k + 2] = object.points[3 * point + 2];
                 if (k % 3 === 0) {
-                    colour.set(object.colours ? object.colours[k / 3] : 0xf0f0f0);
+                    colour.set(object.colours ? object.colours[k / 3]
+                        : object.colour !== undefined ? object.colour : 0xf0f0f0);
                 }
                 colours[3 * k] = colour.r;
                 colours[3 * k + 1] = colour.g;

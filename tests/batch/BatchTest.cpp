@@ -116,7 +116,8 @@ nlohmann::json ViewOf(const std::string& out, const std::string& relative) {
     return nlohmann::json::parse(script.substr(brace, script.size() - tail.size() - brace));
 }
 
-// An array of the data script: the base64 of four-byte little-endian values.
+// An array of the data script: the base64 of little-endian values (floats
+// and surfaces in four bytes, indices of points in two).
 template <typename Number> std::vector<Number> Numbers(const nlohmann::json& text) {
     static const std::string digits =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -135,12 +136,18 @@ template <typename Number> std::vector<Number> Numbers(const nlohmann::json& tex
             bytes.push_back(std::uint8_t(bits >> count));
         }
     }
-    std::vector<Number> values(bytes.size() / 4);
+    constexpr std::size_t size = sizeof(Number);
+    std::vector<Number> values(bytes.size() / size);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::uint32_t word =
-            std::uint32_t(bytes[4 * i]) | std::uint32_t(bytes[4 * i + 1]) << 8 |
-            std::uint32_t(bytes[4 * i + 2]) << 16 | std::uint32_t(bytes[4 * i + 3]) << 24;
-        std::memcpy(&values[i], &word, 4);
+        std::uint32_t word = 0;
+        for (std::size_t k = 0; k < size; ++k) {
+            word |= std::uint32_t(bytes[size * i + k]) << (8 * k);
+        }
+        if constexpr (size == 4) {
+            std::memcpy(&values[i], &word, 4);
+        } else {
+            values[i] = Number(word);
+        }
     }
     return values;
 }
@@ -148,7 +155,7 @@ template <typename Number> std::vector<Number> Numbers(const nlohmann::json& tex
 // How many of the triangles (point triples) face away from the points'
 // middle when their corners run counter-clockwise: a convex object's
 // outward faces, as three.js draws their fronts.
-std::size_t FacingOut(const std::vector<float>& points, const std::vector<std::uint32_t>& corners) {
+std::size_t FacingOut(const std::vector<float>& points, const std::vector<std::uint16_t>& corners) {
     std::array<double, 3> middle{};
     const std::size_t count = points.size() / 3;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -344,8 +351,8 @@ TEST(Batch, AsQuadwiseConvertsALibraryAsQuadwiseDoesAndReportsEveryFile) {
     ASSERT_EQ(view["objects"].size(), 1u);
     const nlohmann::json& scrambled = view["objects"][0];
     const auto points = Numbers<float>(scrambled["points"]);
-    const auto loaded = Numbers<std::uint32_t>(scrambled["loaded"]);
-    const auto written = Numbers<std::uint32_t>(scrambled["triangles"]);
+    const auto loaded = Numbers<std::uint16_t>(scrambled["loaded"]);
+    const auto written = Numbers<std::uint16_t>(scrambled["triangles"]);
     ASSERT_EQ(points.size(), 24u);
     ASSERT_EQ(loaded.size(), 36u);
     EXPECT_EQ(FacingOut(points, written), written.size() / 3);
@@ -561,7 +568,7 @@ TEST(Batch, WritesEveryFormatFromTheSameConversion) {
         const nlohmann::json view = ViewOf(out, "cube.iob");
         ASSERT_TRUE(view.is_object());
         const auto points = Numbers<float>(view["objects"][0]["points"]);
-        const auto written = Numbers<std::uint32_t>(view["objects"][0]["triangles"]);
+        const auto written = Numbers<std::uint16_t>(view["objects"][0]["triangles"]);
         EXPECT_EQ(FacingOut(points, written), 12u) << "the repaired cube faces out";
     }
     const std::string obj = ReadFileText(library.scratch.Join("obj/car.obj"));
@@ -678,7 +685,7 @@ TEST(Batch, ReportShowsPicturesTheRightWayRound) {
     ASSERT_TRUE(view.is_object());
     const nlohmann::json& sign = view["objects"][0];
     const auto points = Numbers<float>(sign["points"]);
-    const auto triangles = Numbers<std::uint32_t>(sign["triangles"]);
+    const auto triangles = Numbers<std::uint16_t>(sign["triangles"]);
     const auto uvs = Numbers<float>(sign["uvs"]);
     ASSERT_EQ(uvs.size(), 2 * triangles.size());
     std::size_t left = 0, right = 0;

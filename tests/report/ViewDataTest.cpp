@@ -29,7 +29,8 @@ json Registered(const std::string& script) {
     return json::parse(script.substr(head.size(), script.size() - head.size() - tail.size()));
 }
 
-// An array of the script: the base64 of four-byte little-endian values.
+// An array of the script: the base64 of little-endian values (floats and
+// surfaces in four bytes, indices of points in two).
 template <typename Number> std::vector<Number> Numbers(const json& text) {
     static const std::string digits =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -49,13 +50,19 @@ template <typename Number> std::vector<Number> Numbers(const json& text) {
             bytes.push_back(std::uint8_t(bits >> count));
         }
     }
-    EXPECT_EQ(bytes.size() % 4, 0u);
-    std::vector<Number> values(bytes.size() / 4);
+    EXPECT_EQ(bytes.size() % sizeof(Number), 0u);
+    constexpr std::size_t size = sizeof(Number);
+    std::vector<Number> values(bytes.size() / size);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::uint32_t word =
-            std::uint32_t(bytes[4 * i]) | std::uint32_t(bytes[4 * i + 1]) << 8 |
-            std::uint32_t(bytes[4 * i + 2]) << 16 | std::uint32_t(bytes[4 * i + 3]) << 24;
-        std::memcpy(&values[i], &word, 4);
+        std::uint32_t word = 0;
+        for (std::size_t k = 0; k < size; ++k) {
+            word |= std::uint32_t(bytes[size * i + k]) << (8 * k);
+        }
+        if constexpr (size == 4) {
+            std::memcpy(&values[i], &word, 4);
+        } else {
+            values[i] = Number(word);
+        }
     }
     return values;
 }
@@ -126,7 +133,7 @@ TEST(ViewData, PaintedTrianglesCarryTheCoordinatesOfTheirOwnCorners) {
         EXPECT_EQ(data["surfaces"][0]["colour"], "#804020");
 
         const json& object = data["objects"][0];
-        const auto triangles = Numbers<std::uint32_t>(object["triangles"]);
+        const auto triangles = Numbers<std::uint16_t>(object["triangles"]);
         const auto surfaces = Numbers<std::uint32_t>(object["surfaces"]);
         const auto uvs = Numbers<float>(object["uvs"]);
         ASSERT_EQ(triangles.size(), 9u);
@@ -280,8 +287,9 @@ TEST(ViewData, FilesWithoutPaintedBrushesKeepTheirScript) {
 
 // Every object loaded with triangles goes out as stored, in its colours,
 // whether or not it converted; one with neither (an axis) not at all. The
-// numbers read back exactly, points turned into three.js's frame, and edges
-// go out in pairs.
+// numbers read back exactly, points turned into three.js's frame, indices in
+// two bytes up to 65,536 points and four past them, edges in pairs, and a
+// colour or surface that every triangle shares alone.
 TEST(ViewData, EveryLoadedObjectGoesOutAsStoredAndConvertedOnesAsWritten) {
     Scene scene = Slab();
     scene.brushes.clear();
@@ -298,13 +306,26 @@ TEST(ViewData, EveryLoadedObjectGoesOutAsStoredAndConvertedOnesAsWritten) {
     stopped.loadedColours.pop_back(); // not one a triangle: none go out
     stopped.holeEdges.clear();
     stopped.crowdedEdges.clear();
+    SceneObject plain = stopped;
+    plain.name = "Plain";
+    plain.converted = true;
+    plain.loadedColours = {0x808080, 0x808080, 0x808080};
+    for (ScenePolygon& polygon : plain.polygons) {
+        polygon.surface = 1;
+    }
+    SceneObject big = stopped;
+    big.name = "Big";
+    big.points.resize(70000, {1, 2, 3});
+    big.loadedTriangles = {{0, 69999, 1}};
     SceneObject axis;
     axis.name = "Axis";
     scene.objects.push_back(stopped);
     scene.objects.push_back(axis);
+    scene.objects.push_back(plain);
+    scene.objects.push_back(big);
 
     const json data = Registered(ViewDataScript("7", scene));
-    ASSERT_EQ(data["objects"].size(), 2u);
+    ASSERT_EQ(data["objects"].size(), 4u);
     const json& written = data["objects"][0];
     const json& stored = data["objects"][1];
     EXPECT_EQ(written["name"], "Slab");
@@ -318,16 +339,24 @@ TEST(ViewData, EveryLoadedObjectGoesOutAsStoredAndConvertedOnesAsWritten) {
     EXPECT_EQ(points[6], 0.1f);
     EXPECT_EQ(points[7], -2.5f);
     EXPECT_EQ(points[8], -1e-7f);
-    EXPECT_EQ(Numbers<std::uint32_t>(written["loaded"]),
-              (std::vector<std::uint32_t>{0, 1, 2, 2, 3, 0, 1, 4, 2}));
+    EXPECT_EQ(Numbers<std::uint16_t>(written["loaded"]),
+              (std::vector<std::uint16_t>{0, 1, 2, 2, 3, 0, 1, 4, 2}));
     EXPECT_EQ(Numbers<std::uint32_t>(written["colours"]),
               (std::vector<std::uint32_t>{0x112233, 0x445566, 0xFFFFFF}));
-    EXPECT_EQ(Numbers<std::uint32_t>(written["holes"]), (std::vector<std::uint32_t>{0, 1}));
-    EXPECT_EQ(Numbers<std::uint32_t>(written["crowded"]), (std::vector<std::uint32_t>{1, 2, 2, 4}));
+    EXPECT_EQ(Numbers<std::uint16_t>(written["holes"]), (std::vector<std::uint16_t>{0, 1}));
+    EXPECT_EQ(Numbers<std::uint16_t>(written["crowded"]), (std::vector<std::uint16_t>{1, 2, 2, 4}));
     // The quad and the triangle: three triangles, each in its surface.
-    EXPECT_EQ(Numbers<std::uint32_t>(written["triangles"]).size(), 9u);
+    EXPECT_EQ(Numbers<std::uint16_t>(written["triangles"]).size(), 9u);
     EXPECT_EQ(Numbers<std::uint32_t>(written["surfaces"]), (std::vector<std::uint32_t>{0, 0, 1}));
     EXPECT_EQ(Numbers<float>(stored["points"]), points);
+
+    const json& shared = data["objects"][2];
+    EXPECT_EQ(Keys(shared), (std::set<std::string>{"name", "points", "loaded", "colour",
+                                                   "triangles", "surface"}));
+    EXPECT_EQ(shared["colour"], 0x808080);
+    EXPECT_EQ(shared["surface"], 1);
+    EXPECT_EQ(Numbers<std::uint32_t>(data["objects"][3]["loaded"]),
+              (std::vector<std::uint32_t>{0, 69999, 1}));
 }
 
 } // namespace
