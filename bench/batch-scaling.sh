@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # How quadwise-batch scales with workers: 1,000 copies of examples/cube.iob in
-# ten folders, converted with -j 1 and -j 2 (report and thumbnails on, as by
+# ten folders, converted with -j 1 and -j 2 (the report on, as by
 # default), each run repeated; prints every wall time and the median ratio.
 #
 #   bench/batch-scaling.sh BUILD_DIR [REPEATS]

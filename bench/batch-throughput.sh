@@ -10,7 +10,7 @@
 # alternation, RUNS times each:
 #   loop     xargs -P 2 running Quadwise once per file
 #   nr2      quadwise-batch -j 2 --no-report   (whole files, LWOB)
-#   report2  quadwise-batch -j 2                (thumbnails and 3D data)
+#   report2  quadwise-batch -j 2                (the page and its data)
 #   nr1      quadwise-batch -j 1 --no-report
 # and prints the medians and the medians of the per-run ratios against the
 # loop. Then the time per file and the parent's peak resident memory for

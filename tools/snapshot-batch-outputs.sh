@@ -2,7 +2,7 @@
 # Converts one library with one quadwise-batch binary in every format and as
 # Quadwise does, and keeps, per run, the exit status, standard output and
 # error, every output file, the JSON results and the whole report folder
-# (page, thumbnails, 3D data). Wall times and rates are the only things left
+# (the page and the data it draws from). Wall times and rates are the only things left
 # out. Two snapshots made from two builds are compared with `diff -r`: a
 # change that must not alter what the batch produces shows none.
 #

@@ -33,7 +33,10 @@
         shown.textContent = count + ' of ' + rows.length + ' files match' +
             (visible < count ? ', the first ' + visible + ' shown: scroll for more' : '');
         more.hidden = visible >= count;
-        wantPictures();
+        // Watched afresh: hidden and shown again within one frame, the line
+        // would not come into view anew, and no more rows would come.
+        moreWatch.unobserve(more);
+        moreWatch.observe(more);
     }
 
     function restart() {
@@ -42,12 +45,12 @@
     }
 
     // More rows as the end of the table comes into view.
-    new IntersectionObserver((entries) => {
+    const moreWatch = new IntersectionObserver((entries) => {
         if (entries.some((entry) => entry.isIntersecting) && !more.hidden) {
             limit += step;
             apply();
         }
-    }).observe(more);
+    });
 
     document.getElementById('summary').addEventListener('click', (event) => {
         const button = event.target.closest('button[data-filter]');
@@ -386,25 +389,40 @@
         });
     }
 
-    // The pictures of the rows shown, a screenful at a time, as they come
-    // into view; a file's data is let go once its pictures are drawn.
+    // The pictures of the rows in view and a screenful around them, as they
+    // come into view; a file's data is let go once its pictures are drawn.
+    // Drawing waits for the page to have loaded, so that it never holds up
+    // the page's own load.
     const waiting = [];
     let drawing = false, viewing = null;
-
-    function wantPictures() {
-        for (const row of rows) {
-            if (!row.hidden && row.dataset.view && !row.dataset.pictures) {
-                row.dataset.pictures = 'waiting';
-                waiting.push(row);
-            }
+    const loaded = new Promise((resolve) => {
+        if (document.readyState === 'complete') resolve();
+        else window.addEventListener('load', resolve);
+    });
+    const pictureWatch = new IntersectionObserver((entries) => {
+        for (const entry of entries) {
+            const row = entry.target;
+            if (!entry.isIntersecting || row.dataset.pictures) continue;
+            row.dataset.pictures = 'waiting';
+            pictureWatch.unobserve(row);
+            waiting.push(row);
         }
         if (waiting.length > 0 && !drawing) drawPictures();
+        else if (!drawing) document.body.dataset.pictures = 'drawn';
+    }, { rootMargin: '100% 0px' });
+    // 'waiting' until the rows in view are known, 'drawing', then 'drawn'.
+    document.body.dataset.pictures = 'drawn';
+    for (const row of rows) {
+        if (!row.dataset.view) continue;
+        document.body.dataset.pictures = 'waiting';
+        pictureWatch.observe(row);
     }
 
     async function drawPictures() {
         drawing = true;
         document.body.dataset.pictures = 'drawing';
         try {
+            await loaded;
             await loadThree();
             while (waiting.length > 0) {
                 const batch = waiting.splice(0, across * down / 2);

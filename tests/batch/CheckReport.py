@@ -31,9 +31,13 @@ OVERALL_SECONDS = 90   # ctest stops the test at 120; fail with a reason first
 BATCH_SECONDS = 30
 PAGE_LOAD_SECONDS = 20
 QUIT_SECONDS = 15
+# Scrolling that has shown no more rows for this long shows no more.
+STALL_SECONDS = 3
 # Fewer non-background pixels than this in a 160 x 120 picture of an object
 # framed to fit it: the picture is empty, or all but.
 SUBSTANTIAL_PIXELS = 500
+# With the other objects, more than the page's first screenful of rows (200).
+SHELF_OBJECTS = 200
 
 
 class CheckFailed(Exception):
@@ -179,18 +183,28 @@ def build_library(source_dir, library):
     with open(os.path.join(library, "fan.iob"), "wb") as ambiguous:
         ambiguous.write(fan)
     converting.append("fan.iob")
-    # A closed cube with a triangle of its top missing: a hole, not an open
-    # surface, and through it the insides of the other sides.
+    # A cube with a triangle of its top missing: the sides of a hole to
+    # mark, and through it the insides of the other sides.
     holed = tddd("Holed", CUBE_POINTS, CUBE_TRIANGLES[1:])
     with open(os.path.join(library, "holed.iob"), "wb") as hole:
         hole.write(holed)
     converting.append("holed.iob")
     # Loads, but its second face runs along an edge from a point to itself:
-    # building the topology stops on it.
+    # aligning the normals stops on it.
     pinched = tddd_shape(["Pinch"], [(0, 0, 0), (1, 0, 0), (0, 1, 0)],
                          [(0, 1), (1, 2), (2, 0), (1, 1), (1, 0)], [(0, 1, 2), (0, 3, 4)])
     with open(os.path.join(library, "pinched.iob"), "wb") as stopped:
         stopped.write(pinched)
+
+    # More objects than the page shows at first, for the rows and pictures
+    # that come as the reader scrolls.
+    os.makedirs(os.path.join(library, "shelf"))
+    for number in range(SHELF_OBJECTS):
+        name = "shelf/part%03d.iob" % number
+        with open(os.path.join(library, name), "wb") as part:
+            part.write(tddd("Part %d" % number, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)],
+                            [(0, 2, 1), (0, 1, 3), (0, 3, 2), (1, 2, 3)]))
+        converting.append(name)
 
     with open(os.path.join(library, "notes.txt"), "w") as notes:
         notes.write("Not an object; the batch skips it.\n")
@@ -241,18 +255,19 @@ def stop_service(service):
         process.wait()
 
 
-# A page function: the colours of a canvas that 2D drawing holds; "filled"
-# counts the pixels drawn other than the background, the pictures' #dce6f2; the back of a face is flat orange or
-# yellow stripes, unlit; holes' sides are pure red and edges of three faces
-# or more pure magenta (no antialiasing); green well above red and blue is
-# only a brush picture's land.
+# A page function: the colours of a canvas that 2D drawing holds. "filled"
+# counts the pixels drawn other than the background, the pictures' #dce6f2;
+# the back of a face is orange and yellow stripes, flat, unlit; the sides of
+# holes are pure red and edges of three faces or more pure magenta (the
+# pictures are not antialiased); green well above red and blue is only a
+# brush picture's land.
 COUNT_COLOURS = """
     function countColours(canvas) {
         const pixels = canvas.getContext('2d')
             .getImageData(0, 0, canvas.width, canvas.height).data;
         const near = (i, r, g, b, by) => Math.abs(pixels[i] - r) <= by &&
             Math.abs(pixels[i + 1] - g) <= by && Math.abs(pixels[i + 2] - b) <= by;
-        const counts = {width: canvas.width, height: canvas.height, drawn: canvas.dataset.drawn,
+        const counts = {drawn: canvas.dataset.drawn,
                         filled: 0, stripes: 0, innerStripes: 0, red: 0, magenta: 0, green: 0};
         // A pixel nothing was drawn on is clear, not the background.
         const background = (i) => pixels[i + 3] === 0 || near(i, 220, 230, 242, 2);
@@ -277,10 +292,40 @@ COUNT_COLOURS = """
 """
 
 
+# A page function: scrolls as a reader does to see more rows, to the end of
+# the table and, while more are to come, back to the top and down again. The
+# page adds rows as its "more" line comes into view; a line shown again while
+# it still counts as in view would not come into view anew.
+SCROLL = """
+    let scrolledDown = false;
+    function scroll() {
+        scrolledDown = !scrolledDown || document.getElementById('more').hidden;
+        window.scrollTo(0, scrolledDown ? document.body.scrollHeight : 0);
+    }
+"""
+
+
 def visible_rows(driver):
-    return driver.execute_script("""
-        return Array.from(document.querySelectorAll('#files tbody tr'))
-            .filter(row => !row.hidden).map(row => row.dataset.path);""")
+    """The rows shown once the end of the table has been scrolled to until
+    no more come."""
+    return driver.execute_async_script(SCROLL + """
+        const done = arguments[arguments.length - 1];
+        const shown = () => Array.from(document.querySelectorAll('#files tbody tr'))
+            .filter(row => !row.hidden).map(row => row.dataset.path);
+        // Given up on when scrolling has brought no row for a while.
+        let count = -1, since = 0;
+        const poll = () => {
+            scroll();
+            const now = shown().length;
+            if (now !== count) [count, since] = [now, performance.now()];
+            if (!document.getElementById('more').hidden &&
+                performance.now() - since < arguments[0]) {
+                setTimeout(poll, 50);
+                return;
+            }
+            done(shown());
+        };
+        poll();""", STALL_SECONDS * 1000)
 
 
 def open_view(driver, path):
@@ -372,31 +417,56 @@ def use_controls(driver):
 
 
 def read_pictures(driver):
-    """Scrolls until every row is shown, waits until the page has drawn the
-    pictures of them all, and counts each picture's colours."""
+    """Waits until the page has drawn the pictures of the rows in view, then
+    scrolls down a screen at a time, as a reader does, until it shows every
+    row and has drawn theirs too; what was drawn at first, and each
+    picture's colours."""
     return driver.execute_async_script(COUNT_COLOURS + """
         const done = arguments[arguments.length - 1];
         const until = performance.now() + arguments[0];
-        const shown = () => Array.from(document.querySelectorAll('tr.object'))
-            .filter(row => !row.hidden);
-        const finished = () => document.body.dataset.pictures === 'drawn' &&
-            document.getElementById('more').hidden &&
-            shown().every(row => Array.from(row.querySelectorAll('canvas'))
-                .every(canvas => canvas.dataset.drawn === 'yes'));
-        const wait = () => {
-            // Each screenful of rows past the first comes as the end of the
-            // table scrolls into view.
-            window.scrollTo(0, document.body.scrollHeight);
-            const message = document.body.dataset.picturesMessage;
-            if (!finished() && message === undefined && performance.now() < until) {
-                setTimeout(wait, 50);
+        const rows = Array.from(document.querySelectorAll('tr.object'));
+        const drawn = (row) => Array.from(row.querySelectorAll('canvas'))
+            .every(canvas => canvas.dataset.drawn === 'yes');
+        const inView = (row) => {
+            const box = row.getBoundingClientRect();
+            return !row.hidden && box.bottom > 0 && box.top < window.innerHeight;
+        };
+        const settled = () => document.body.dataset.pictures === 'drawn' &&
+            rows.filter(inView).every(drawn);
+        const failed = () => document.body.dataset.picturesMessage !== undefined;
+        const atEnd = () => window.scrollY + window.innerHeight >=
+            document.documentElement.scrollHeight - 2 && document.getElementById('more').hidden;
+        const finished = () => atEnd() && settled() && rows.every(row => !row.hidden && drawn(row));
+        const first = () => {
+            // Rows past the screenful below the view wait to be scrolled to.
+            const far = (row) => row.getBoundingClientRect().top > 2 * window.innerHeight;
+            return {
+                settled: settled(),
+                inView: rows.filter(inView).length,
+                shown: rows.filter(row => !row.hidden).length,
+                atOnce: Number(document.getElementById('files').dataset.rowsAtOnce),
+                drawnFar: rows.filter(row => !row.hidden && far(row) &&
+                    row.querySelector('canvas[data-drawn]')).map(row => row.dataset.path),
+                drawnHidden: rows.filter(row => row.hidden &&
+                    row.querySelector('canvas[data-drawn]')).map(row => row.dataset.path),
+            };
+        };
+        let start = null;
+        const poll = () => {
+            if (start === null && (settled() || failed() || performance.now() >= until)) {
+                start = first();
+            }
+            if (start !== null && settled()) window.scrollBy(0, window.innerHeight);
+            if (start === null || !(finished() || failed() || performance.now() >= until)) {
+                setTimeout(poll, 50);
                 return;
             }
             done({
+                first: start,
                 finished: finished(),
                 state: document.body.dataset.pictures,
-                message: message === undefined ? null : message,
-                rows: Array.from(document.querySelectorAll('tr.object'), row => ({
+                message: failed() ? document.body.dataset.picturesMessage : null,
+                rows: rows.map(row => ({
                     name: row.dataset.path,
                     hidden: row.hidden,
                     view: row.dataset.view === undefined ? null : row.dataset.view,
@@ -405,7 +475,7 @@ def read_pictures(driver):
                 })),
             });
         };
-        wait();""", (PAGE_LOAD_SECONDS - 2) * 1000)
+        poll();""", (PAGE_LOAD_SECONDS - 2) * 1000)
 
 
 def view_page(webdriver, Service, page):
@@ -458,6 +528,16 @@ def view_page(webdriver, Service, page):
             stop_service(service)
 
 
+def differences(got, expected):
+    """What a list of row names lacks and has besides, a few of each."""
+    missing = sorted(set(expected) - set(got))
+    extra = sorted(set(got) - set(expected))
+    few = lambda names: "%s%s" % (names[:5], " and %d more" % (len(names) - 5)
+                                  if len(names) > 5 else "")
+    return "%d rows, expected %d; missing %s, besides %s" % (len(got), len(expected),
+                                                            few(missing), few(extra))
+
+
 def check_controls(controls, results):
     """The page's controls against the batch's own JSON results."""
     problems = []
@@ -480,13 +560,14 @@ def check_controls(controls, results):
         if value not in controls["filters"]:
             problems.append("no summary control for %s" % value)
         elif got != expected:
-            problems.append("filter %s shows %s, expected %s" % (value, got, expected))
+            problems.append("filter %s shows %s" % (value, differences(got, expected)))
     for value in ("status:failed", "class:open", "class:ambiguous", "flag:flipped",
                   "flag:holes", "flag:crowded"):
         if not wanted[value]:
             problems.append("the fixture library has no file for %s" % value)
     if sorted(controls["unfiltered"]) != every:
-        problems.append("after the filters, %s shown, expected every row" % controls["unfiltered"])
+        problems.append("after the filters, not every row is shown: %s"
+                        % differences(controls["unfiltered"], every))
     searches = {"wheel": ["car.iob"], "NESTED": ["nested/sheet"], "<script>": [MARKUP_FILE],
                 "w\u00fcrfel": [LATIN1_FILE], "no such name": []}
     for words, expected in searches.items():
@@ -501,8 +582,14 @@ def check_controls(controls, results):
             problems.append("rows name %s, which the JSON results do not hold" % unknown)
             continue
         got = [points[path] for path in controls["sorted " + order]]
-        if got != sorted(got, reverse=reverse) or len(got) != len(by_points):
-            problems.append("sorted %s by points gives %s" % (order, got))
+        if len(got) != len(by_points):
+            problems.append("sorted %s by points shows %d rows, expected %d"
+                            % (order, len(got), len(by_points)))
+        elif got != sorted(got, reverse=reverse):
+            at = next(k for k in range(1, len(got)) if (got[k] < got[k - 1]) != reverse
+                      and got[k] != got[k - 1])
+            problems.append("sorted %s by points gives %s at rows %d and %d"
+                            % (order, got[at - 1:at + 1], at, at + 1))
     car = controls["views"]["car.iob"]
     if car["drawn"] != "yes" or car["message"]:
         problems.append("the 3D view of car.iob was not drawn: %r" % car["message"])
@@ -541,6 +628,25 @@ def check_pictures(pictures, converting, failing, results):
     elif not pictures["finished"]:
         problems.append("after %d s the pictures are %r, and not every shown row's are drawn"
                         % (PAGE_LOAD_SECONDS - 2, pictures["state"]))
+    first = pictures["first"]
+    # Only the rows in view and about them are drawn: a library of thousands
+    # of files is not drawn all at once.
+    if not first["settled"]:
+        problems.append("the pictures of the %d rows in view were not all drawn"
+                        % first["inView"])
+    if first["inView"] == 0:
+        problems.append("no row was in view when the page had loaded")
+    if first["shown"] != min(first["atOnce"], len(pictures["rows"])):
+        problems.append("%d rows shown before scrolling, expected the first %d"
+                        % (first["shown"], first["atOnce"]))
+    if first["drawnFar"]:
+        problems.append("pictures of rows far below the view were drawn before scrolling: %s"
+                        % first["drawnFar"][:5])
+    if first["drawnHidden"]:
+        problems.append("pictures of rows not shown yet were drawn: %s" % first["drawnHidden"])
+    if len(pictures["rows"]) <= first["atOnce"]:
+        problems.append("the fixture library has no more than %d objects: no row waits for "
+                        "scrolling" % first["atOnce"])
     entries = {entry["relative"]: entry for entry in results["files"]}
     wanted = {name: ["after", "before"] for name in converting}
     wanted.update({name: sorted(kinds) for name, kinds in failing.items()})
@@ -566,7 +672,7 @@ def check_pictures(pictures, converting, failing, results):
             # Lines only where the conversion found holes or crowded edges.
             for colour, field in (("red", "holeEdges"), ("magenta", "crowdedEdges")):
                 if (counts[colour] > 0) != ((entry.get(field) or 0) > 0):
-                    problems.append("%s has %d %s pixels, its file %s %s"
+                    problems.append("%s has %d %s pixels; the JSON results give %s %s"
                                     % (picture, counts[colour], colour, field,
                                        entry.get(field)))
         before, after = canvases.get("before"), canvases.get("after")
@@ -607,9 +713,9 @@ def check(seen, converting, failing, results, report_folder):
     names = sorted(row["name"] for row in rows)
     if len(rows) != len(expected_names):
         problems.append("%d tr.object rows, expected %d (one per TDDD object): %s"
-                        % (len(rows), len(expected_names), names))
+                        % (len(rows), len(expected_names), differences(names, expected_names)))
     elif names != expected_names:
-        problems.append("rows name %s, expected %s" % (names, expected_names))
+        problems.append("rows name other files: %s" % differences(names, expected_names))
 
     converted = 0
     for row in rows:
