@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
+#include <vector>
 
 namespace quadwise {
 
@@ -45,16 +45,23 @@ bool TessellateSphere(Object& object, const Vector& centre, const Matrix& axes, 
         }
     }
     // Each edge once, from its lower point to its higher: a face's edges then
-    // chain from its lowest point through its middle one.
-    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> edgeNumbers;
+    // chain from its lowest point through its middle one. Numbered as they
+    // are first met; each point lists the few edges that start at it.
+    std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> edgesFrom(
+        static_cast<std::size_t>(pointCount));
     std::vector<std::pair<std::int32_t, std::int32_t>> edges;
     auto edgeOf = [&](std::int32_t p, std::int32_t q) {
         const auto key = std::minmax(p, q);
-        auto [at, added] = edgeNumbers.emplace(key, std::int32_t(edges.size()));
-        if (added) {
-            edges.push_back(key);
+        auto& listed = edgesFrom[std::size_t(key.first)];
+        for (const auto& [to, number] : listed) {
+            if (to == key.second) {
+                return number;
+            }
         }
-        return at->second;
+        const auto number = std::int32_t(edges.size());
+        listed.emplace_back(key.second, number);
+        edges.push_back(key);
+        return number;
     };
     std::vector<std::array<std::int32_t, 3>> faces;
     for (auto triangle : triangles) {
