@@ -246,8 +246,7 @@ int Run(const Options& options) {
             }
         }
     }
-    Manifest manifest; // of this run, for the next
-    manifest.settings = settings;
+    ManifestWriter manifest(manifestPath, settings); // of this run, for the next
 
     std::vector<std::size_t> jobFile;      // the file of each job
     std::vector<InputStamp> jobStamp;      // and its input as it was
@@ -343,7 +342,7 @@ int Run(const Options& options) {
     }
     // Files an earlier run converted as they are now, under these settings.
     for (const auto& [file, entry] : unchanged) {
-        manifest.entries.push_back(*entry);
+        manifest.Add(*entry);
         FileReport report = entry->report;
         report.path = walk.files[file].path;
         report.relative = walk.files[file].relative;
@@ -374,7 +373,7 @@ int Run(const Options& options) {
         report.key = fileKey[file];
         progress.Finished(position, report);
         if (report.status == FileStatus::Converted) {
-            manifest.entries.push_back({fileName[file], jobStamp[number], report});
+            manifest.Add({fileName[file], jobStamp[number], report});
         }
         keep(file, std::move(report));
     };
@@ -407,13 +406,13 @@ int Run(const Options& options) {
     for (const ManifestEntry& entry : previous.entries) {
         if (outputs.count(entry.name) == 0 && Exists(entry.report.output)) {
             summary.stale.push_back(entry.report.output);
-            manifest.entries.push_back(entry);
+            manifest.Add(entry);
         }
     }
     summary.reused = unchanged.size();
     std::string error;
     int status = summary.failed == 0 && walk.missingInputs == 0 ? ExitAllConverted : ExitSomeFailed;
-    if (!WriteManifest(manifestPath, manifest, error)) {
+    if (!manifest.Finish(error)) {
         std::fprintf(stderr, "quadwise-batch: %s\n", error.c_str());
         status = ExitSomeFailed;
     }

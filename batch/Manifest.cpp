@@ -6,11 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <xxhash.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <utility>
 
 namespace quadwise {
 
@@ -144,31 +147,83 @@ bool ReadManifest(const std::string& path, Manifest& manifest, std::string& warn
     return true;
 }
 
-bool WriteManifest(const std::string& path, const Manifest& manifest, std::string& error) {
-    nlohmann::json files = nlohmann::json::array();
-    for (const ManifestEntry& entry : manifest.entries) {
-        const FileReport& report = entry.report;
-        files.push_back({
-            {"name", Hex(entry.name)},
-            {"input", Hex(report.path)},
-            {"relative", Hex(report.relative)},
-            {"output", Hex(report.output)},
-            {"size", entry.input.size},
-            {"modified", entry.input.modified},
-            {"hash", entry.input.hash},
-            {"outcome", Hex(EncodeOutcome(report.outcome))},
-            {"standardOutput", Hex(report.standardOutput)},
-            {"standardError", Hex(report.standardError)},
-            {"bannerLines", report.bannerLines},
-            {"view", report.viewData},
-            {"key", report.key},
-        });
+namespace {
+
+nlohmann::json EntryJson(const ManifestEntry& entry) {
+    const FileReport& report = entry.report;
+    return {
+        {"name", Hex(entry.name)},
+        {"input", Hex(report.path)},
+        {"relative", Hex(report.relative)},
+        {"output", Hex(report.output)},
+        {"size", entry.input.size},
+        {"modified", entry.input.modified},
+        {"hash", entry.input.hash},
+        {"outcome", Hex(EncodeOutcome(report.outcome))},
+        {"standardOutput", Hex(report.standardOutput)},
+        {"standardError", Hex(report.standardError)},
+        {"bannerLines", report.bannerLines},
+        {"view", report.viewData},
+        {"key", report.key},
+    };
+}
+
+} // namespace
+
+ManifestWriter::ManifestWriter(std::string path, const std::string& settings)
+    : path(std::move(path)), temporary(WholeFileTemporary(this->path)) {
+    file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        reason = std::strerror(errno);
+        return;
     }
-    const nlohmann::json json = {{"kind", ManifestKind},
-                                 {"version", ManifestVersion},
-                                 {"settings", Hex(manifest.settings)},
-                                 {"files", std::move(files)}};
-    return WriteWholeFile(path, json.dump() + "\n", error);
+    // The members one by one, as the manifest's reader takes them in any order.
+    const nlohmann::json head = {{"kind", ManifestKind}, {"version", ManifestVersion}};
+    std::string text = head.dump();
+    text.pop_back();
+    text += ",\"settings\":\"" + Hex(settings) + "\",\"files\":[";
+    Put(text);
+}
+
+ManifestWriter::~ManifestWriter() {
+    if (file != nullptr) {
+        std::fclose(file);
+        std::remove(temporary.c_str());
+    }
+}
+
+void ManifestWriter::Put(const std::string& text) {
+    if (file != nullptr && reason.empty() &&
+        std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        reason = std::strerror(errno);
+    }
+}
+
+void ManifestWriter::Add(const ManifestEntry& entry) {
+    Put((first ? "\n" : ",\n") + EntryJson(entry).dump());
+    first = false;
+}
+
+bool ManifestWriter::Finish(std::string& error) {
+    Put("]}\n");
+    if (file != nullptr) {
+        // Data still buffered is written by fclose, so its result counts too.
+        if (std::fclose(file) != 0 && reason.empty()) {
+            reason = std::strerror(errno);
+        }
+        file = nullptr;
+        if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
+            reason = std::strerror(errno);
+        }
+        if (!reason.empty()) {
+            std::remove(temporary.c_str());
+        }
+    }
+    if (!reason.empty()) {
+        error = "cannot write '" + path + "': " + reason;
+        return false;
+    }
+    return true;
 }
 
 } // namespace quadwise

@@ -7,6 +7,7 @@
 #include "report/FileReport.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,28 @@ bool StampInput(const std::string& path, bool withHash, InputStamp& stamp);
 // set when it is damaged or another program's: then nothing is reused.
 bool ReadManifest(const std::string& path, Manifest& manifest, std::string& warning);
 
-// Written whole or not at all; false with the reason in error.
-bool WriteManifest(const std::string& path, const Manifest& manifest, std::string& error);
+// The manifest of a run, written entry by entry as files finish, so that a
+// library of any size holds none of them in memory: under a temporary name
+// until Finish puts it in place, whole; gone if the run ends before.
+class ManifestWriter {
+  public:
+    ManifestWriter(std::string path, const std::string& settings);
+    ~ManifestWriter();
+    ManifestWriter(const ManifestWriter&) = delete;
+    ManifestWriter& operator=(const ManifestWriter&) = delete;
+
+    void Add(const ManifestEntry& entry);
+    // False with the reason in error when it could not be written whole.
+    bool Finish(std::string& error);
+
+  private:
+    void Put(const std::string& text);
+
+    std::string path;
+    std::string temporary;
+    std::FILE* file = nullptr;
+    bool first = true;
+    std::string reason; // why writing failed; empty while it has not
+};
 
 } // namespace quadwise
