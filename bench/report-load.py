@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """How fast a large report opens: loads REPORT/index.html in headless Chromium
 RUNS times and prints, per run, the milliseconds until the page's script has
-set up its controls (the page is interactive), until the load event, and what
-one filter and one search over every row take; then the medians.
+set up its controls (the page is interactive), until the load event, until
+the pictures of the rows in view are drawn, and what one filter and one
+search over every row take; then the medians.
 
     bench/report-load.py REPORT/index.html [RUNS]
 """
@@ -21,7 +22,7 @@ def main():
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
-    figures = {"interactive": [], "load": [], "filter": [], "search": []}
+    figures = {"interactive": [], "load": [], "pictures": [], "filter": [], "search": []}
     for run in range(runs):
         # A fresh browser each time, as a reader opens the report.
         options = webdriver.ChromeOptions()
@@ -33,6 +34,15 @@ def main():
         try:
             driver.set_page_load_timeout(120)
             driver.get("file://" + page)
+            driver.set_script_timeout(120)
+            pictures = driver.execute_async_script("""
+                const done = arguments[arguments.length - 1];
+                const wait = () => {
+                    if (document.body.dataset.pictures === 'drawn' &&
+                        window.quadwisePicturesAt !== undefined) done(window.quadwisePicturesAt);
+                    else setTimeout(wait, 20);
+                };
+                wait();""")
             timing = driver.execute_script("""
                 const t = performance.timing;
                 const rows = document.querySelectorAll('#files tbody tr').length;
@@ -50,15 +60,17 @@ def main():
                         filter: filter, search: searching};""")
         finally:
             driver.quit()
+        timing["pictures"] = pictures
         for key in figures:
             figures[key].append(timing[key])
-        print("run %d: %d rows, interactive %.0f ms, load event %.0f ms, "
+        print("run %d: %d rows, interactive %.0f ms, load event %.0f ms, pictures in view %.0f ms, "
               "filter %.0f ms, search %.0f ms"
               % (run + 1, timing["rows"], timing["interactive"], timing["load"],
-                 timing["filter"], timing["search"]))
-    print("median: interactive %.0f ms, load event %.0f ms, filter %.0f ms, search %.0f ms"
+                 timing["pictures"], timing["filter"], timing["search"]))
+    print("median: interactive %.0f ms, load event %.0f ms, pictures in view %.0f ms, "
+          "filter %.0f ms, search %.0f ms"
           % tuple(statistics.median(figures[key])
-                  for key in ("interactive", "load", "filter", "search")))
+                  for key in ("interactive", "load", "pictures", "filter", "search")))
 
 
 if __name__ == "__main__":

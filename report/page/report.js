@@ -440,6 +440,8 @@
             waiting.length = 0;
         }
         drawing = false;
+        // When the pictures wanted so far are drawn; the benchmark reads it.
+        window.quadwisePicturesAt = performance.now();
         document.body.dataset.pictures = 'drawn';
     }
 
