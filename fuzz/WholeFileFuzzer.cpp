@@ -16,6 +16,8 @@
 // Every brush is given a small picture before the writers run, so that each
 // takes its painted path, and what each writes of the pictures must read
 // back (fuzz/PaintedCheck.h): every painted polygon's coordinates finite.
+// The report's data of the scene, converted or stopped in a stage, must read
+// as the page reads it, every index within its object's points.
 #include "FuzzSupport.h"
 #include "PaintedCheck.h"
 #include "formats/FormatCheck.h"
@@ -27,8 +29,10 @@
 #include "lwo2/Lwo2Writer.h"
 #include "obj/ObjWriter.h"
 #include "quads/BestPairing.h"
+#include "report/ViewData.h"
 #include "support/Lwo2Reader.h"
 #include "support/LwobReader.h"
+#include "support/ViewDataReader.h"
 #include "system/System.h"
 
 #include <algorithm>
@@ -285,6 +289,52 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// The report's data as the page reads it: every array whole, every index of
+// a point within the object's points, the triangles' surfaces and the
+// texture coordinates one for each.
+void CheckViewData(const Scene& scene) {
+    const nlohmann::json data = testsupport::RegisteredData(ViewDataScript("k", scene));
+    if (!data.is_object() || !data["objects"].is_array() || !data["surfaces"].is_array()) {
+        fuzzsupport::Fail("the report's data does not read");
+    }
+    for (const nlohmann::json& object : data["objects"]) {
+        std::vector<float> points;
+        if (!testsupport::DecodeNumbers(object["points"], points) || points.size() % 3 != 0) {
+            fuzzsupport::Fail("the report's data has no whole points");
+        }
+        const std::size_t count = points.size() / 3;
+        std::size_t triangles = 0;
+        for (const char* key : {"loaded", "triangles", "holes", "crowded"}) {
+            if (!object.contains(key)) {
+                continue;
+            }
+            const std::vector<std::uint32_t> indices = testsupport::Indices(object[key], count);
+            if (indices.empty() || indices.size() % (key[0] == 'l' || key[0] == 't' ? 3 : 2) != 0 ||
+                std::any_of(indices.begin(), indices.end(),
+                            [&](std::uint32_t i) { return i >= count; })) {
+                fuzzsupport::Fail(std::string("the report's data has its ") + key +
+                                  " outside its points");
+            }
+            if (key[0] == 't') {
+                triangles = indices.size() / 3;
+            }
+        }
+        if (object.contains("triangles") &&
+            (object.contains("surfaces")
+                 ? testsupport::Numbers<std::uint32_t>(object["surfaces"]).size() != triangles
+                 : !object["surface"].is_number_unsigned())) {
+            fuzzsupport::Fail("the report's data has not one surface a triangle");
+        }
+        if (object.contains("uvs")) {
+            const auto uvs = testsupport::Numbers<float>(object["uvs"]);
+            if (uvs.size() != 6 * triangles ||
+                !std::all_of(uvs.begin(), uvs.end(), [](float v) { return std::isfinite(v); })) {
+                fuzzsupport::Fail("the report's data has texture coordinates amiss");
+            }
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::WriteInput(data, size);
     const std::uint64_t held = MemoryInUse();
@@ -312,6 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (const std::string fault = fuzzsupport::CheckTexCoords(scene); !fault.empty()) {
                 fuzzsupport::Fail("texture coordinates: " + fault);
             }
+            CheckViewData(scene);
             std::string error;
             if (WriteLwobScene(scene, fuzzsupport::OutputPath().c_str(), error, nullptr,
                                &pictures)) {
@@ -322,6 +373,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckTodaysFormats(scene, pictures);
         } else if (conversion.error.empty()) {
             fuzzsupport::Fail("a failed conversion without a reason");
+        } else {
+            CheckViewData(conversion.scene);
         }
     }
     if (MemoryInUse() != held) {

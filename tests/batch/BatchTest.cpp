@@ -9,6 +9,7 @@
 #include "report/FileReport.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
+#include "support/ViewDataReader.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::Bytes;
+using testsupport::Numbers;
 using testsupport::ReadFileBytes;
 using testsupport::ReadFileText;
 using testsupport::TempDirectory;
@@ -107,49 +109,7 @@ nlohmann::json ViewOf(const std::string& out, const std::string& relative) {
     const std::size_t start = at + attribute.size();
     const std::string script =
         ReadFileText(out + "/report/" + html.substr(start, html.find('"', start) - start));
-    const std::size_t brace = script.find('{');
-    const std::string tail = ");\n";
-    if (brace == std::string::npos || script.size() < brace + tail.size() ||
-        script.compare(script.size() - tail.size(), tail.size(), tail) != 0) {
-        return nullptr;
-    }
-    return nlohmann::json::parse(script.substr(brace, script.size() - tail.size() - brace));
-}
-
-// An array of the data script: the base64 of little-endian values (floats
-// and surfaces in four bytes, indices of points in two).
-template <typename Number> std::vector<Number> Numbers(const nlohmann::json& text) {
-    static const std::string digits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (const char c : text.get<std::string>()) {
-        const std::size_t digit = digits.find(c);
-        if (digit == std::string::npos) {
-            continue; // padding
-        }
-        bits = bits << 6 | std::uint32_t(digit);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(std::uint8_t(bits >> count));
-        }
-    }
-    constexpr std::size_t size = sizeof(Number);
-    std::vector<Number> values(bytes.size() / size);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        std::uint32_t word = 0;
-        for (std::size_t k = 0; k < size; ++k) {
-            word |= std::uint32_t(bytes[size * i + k]) << (8 * k);
-        }
-        if constexpr (size == 4) {
-            std::memcpy(&values[i], &word, 4);
-        } else {
-            values[i] = Number(word);
-        }
-    }
-    return values;
+    return testsupport::RegisteredData(script);
 }
 
 // How many of the triangles (point triples) face away from the points'

@@ -3,6 +3,7 @@
 // brushes keeps the script it had.
 #include "report/ViewData.h"
 #include "mesh/BrushMap.h"
+#include "support/ViewDataReader.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@ namespace {
 
 using namespace quadwise;
 using nlohmann::json;
+using testsupport::Numbers;
 
 // What the script registers, read as JSON.
 json Registered(const std::string& script) {
@@ -27,44 +29,6 @@ json Registered(const std::string& script) {
     EXPECT_GE(script.size(), head.size() + tail.size());
     EXPECT_EQ(script.compare(script.size() - tail.size(), tail.size(), tail), 0);
     return json::parse(script.substr(head.size(), script.size() - head.size() - tail.size()));
-}
-
-// An array of the script: the base64 of little-endian values (floats and
-// surfaces in four bytes, indices of points in two).
-template <typename Number> std::vector<Number> Numbers(const json& text) {
-    static const std::string digits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (const char c : text.get<std::string>()) {
-        const std::size_t digit = digits.find(c);
-        if (digit == std::string::npos) {
-            EXPECT_EQ(c, '=') << "not base64";
-            continue;
-        }
-        bits = bits << 6 | std::uint32_t(digit);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(std::uint8_t(bits >> count));
-        }
-    }
-    EXPECT_EQ(bytes.size() % sizeof(Number), 0u);
-    constexpr std::size_t size = sizeof(Number);
-    std::vector<Number> values(bytes.size() / size);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        std::uint32_t word = 0;
-        for (std::size_t k = 0; k < size; ++k) {
-            word |= std::uint32_t(bytes[size * i + k]) << (8 * k);
-        }
-        if constexpr (size == 4) {
-            std::memcpy(&values[i], &word, 4);
-        } else {
-            values[i] = Number(word);
-        }
-    }
-    return values;
 }
 
 std::set<std::string> Keys(const json& object) {
