@@ -257,7 +257,9 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
             "<div id=\"viewer\" hidden><p><b id=\"viewer-title\"></b> "
             "<button type=\"button\" id=\"viewer-close\">Close</button></p>"
             "<p>Drag to turn, wheel to zoom. Surfaces in their colours; the back of a face in "
-            "the orange and yellow stripes.</p><p id=\"viewer-message\"></p>"
+            "the orange and yellow stripes; the sides of holes in red, edges of three faces or "
+            "more in "
+            "magenta.</p><p id=\"viewer-message\"></p>"
             "<div class=\"panes\"><div id=\"viewer-canvas\"></div><figure><canvas "
             "id=\"viewer-before\" width=\""
          << PictureWidth << "\" height=\"" << PictureHeight

@@ -320,7 +320,7 @@
         camera.near = size / 100;
         camera.far = size * 100;
         camera.position.copy(centre).add(new THREE.Vector3(1, 1.2, 1.6).normalize()
-            .multiplyScalar(size * 1.6));
+            .multiplyScalar(size * 1.9));
         camera.lookAt(centre);
         camera.updateProjectionMatrix();
         return { scene, camera, centre };
