@@ -165,6 +165,8 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
         html << "<p class=\"legend\">The pictures and the 3D view need three.js: install "
                 "Debian's libjs-three and convert again.</p>\n";
     }
+    // Where the page says why it could not draw the pictures.
+    html << "<p class=\"legend\" id=\"pictures-message\" hidden></p>\n";
     html << "<table id=\"files\" data-rows-at-once=\"" << RowsAtOnce
          << "\">\n<thead><tr><th data-sort=\"path\">file</th>"
             "<th data-sort=\"status\">status</th><th data-sort=\"class\">class</th>"

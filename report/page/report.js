@@ -412,7 +412,8 @@
     }, { rootMargin: '100% 0px' });
     // 'waiting' until the rows in view are known, 'drawing', then 'drawn'.
     document.body.dataset.pictures = 'drawn';
-    for (const row of rows) {
+    // Without three.js the page says so where the pictures are explained.
+    for (const row of document.body.dataset.three ? rows : []) {
         if (!row.dataset.view) continue;
         document.body.dataset.pictures = 'waiting';
         pictureWatch.observe(row);
@@ -436,7 +437,11 @@
                 }
             }
         } catch (error) {
+            // A browser without WebGL, say: the rows stay without pictures.
             document.body.dataset.picturesMessage = error.message;
+            const said = document.getElementById('pictures-message');
+            said.textContent = 'The pictures could not be drawn: ' + error.message;
+            said.hidden = false;
             waiting.length = 0;
         }
         drawing = false;

@@ -478,12 +478,34 @@ def read_pictures(driver):
         poll();""", (PAGE_LOAD_SECONDS - 2) * 1000)
 
 
-def view_page(webdriver, Service, page):
-    """What the browser saw: rows, pictures, console and resources."""
+def pictures_without_webgl(driver):
+    """What the page says when the browser cannot draw: its message, shown
+    or not, once it has tried."""
+    return driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const until = performance.now() + arguments[0];
+        const said = document.getElementById('pictures-message');
+        const wait = () => {
+            if ((said === null || said.hidden) && performance.now() < until) {
+                setTimeout(wait, 50);
+                return;
+            }
+            done({shown: said !== null && !said.hidden,
+                  text: said === null ? null : said.textContent,
+                  drawn: document.querySelectorAll('canvas[data-drawn]').length});
+        };
+        wait();""", (PAGE_LOAD_SECONDS - 2) * 1000)
+
+
+def view_page(webdriver, Service, page, webgl=True):
+    """What the browser saw: rows, pictures, console and resources; or,
+    without webgl, only what the page says of its pictures."""
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
+    drawing = (("--use-gl=angle", "--use-angle=swiftshader") if webgl else
+               ("--disable-3d-apis",))
     for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",
-                     "--use-gl=angle", "--use-angle=swiftshader", "--window-size=1400,1000"):
+                     "--window-size=1400,1000") + drawing:
         options.add_argument(argument)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     # A session of its own, so that a stuck driver and its browser can be
@@ -495,6 +517,8 @@ def view_page(webdriver, Service, page):
         driver.set_page_load_timeout(PAGE_LOAD_SECONDS)
         driver.set_script_timeout(PAGE_LOAD_SECONDS)
         driver.get("file://" + page)
+        if not webgl:
+            return pictures_without_webgl(driver)
         return {
             "pictures": read_pictures(driver),
             "rows": driver.execute_script("""
@@ -790,6 +814,11 @@ def main(arguments):
             results = json.load(results_file)
         problems, converted = check(seen, converting, failing, results,
                                     os.path.join(out, "report"))
+        # A browser that cannot draw says why, where the pictures are explained.
+        blind = view_page(webdriver, Service, page, webgl=False)
+        if not blind["shown"] or "could not be drawn" not in (blind["text"] or "") or blind["drawn"]:
+            problems.append("without WebGL the page says %r (shown: %s) and drew %d pictures"
+                            % (blind["text"], blind["shown"], blind["drawn"]))
     except (CheckFailed, Timeout) as error:
         print("CheckReport: FAILED: %s" % error)
         return 1
