@@ -651,20 +651,13 @@ TEST(Batch, ReportShowsPicturesTheRightWayRound) {
     std::size_t left = 0, right = 0;
     for (std::size_t k = 0; k < triangles.size(); ++k) {
         const float across = 1.6f * points[3 * triangles[k]] - points[3 * triangles[k] + 2];
-        if (across < -0.5f) {
-            left += uvs[2 * k] < 0.5f;
-        } else if (across > 0.5f) {
-            right += uvs[2 * k] > 0.5f;
+        if (std::fabs(across) > 0.5f) {
+            (across < 0 ? left : right) += 1;
+            EXPECT_EQ(across < 0, uvs[2 * k] < 0.5f) << "corner " << k;
         }
     }
     EXPECT_GT(left, 0u);
     EXPECT_GT(right, 0u);
-    for (std::size_t k = 0; k < triangles.size(); ++k) {
-        const float across = 1.6f * points[3 * triangles[k]] - points[3 * triangles[k] + 2];
-        if (std::fabs(across) > 0.5f) {
-            EXPECT_EQ(across < 0, uvs[2 * k] < 0.5f) << "corner " << k;
-        }
-    }
 }
 
 TEST(Batch, CrashedAndHangingWorkersFailTheirFilesOnly) {
