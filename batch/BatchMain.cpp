@@ -49,6 +49,7 @@ struct Options {
     std::vector<std::string> brushFolders;
     std::string quads = "best";
     double quadAngle = 0; // degrees; 0: Quadwise's agreement of normals
+    double lampLux = quadwise::DefaultLampLux;
     bool update = false;
 };
 
@@ -57,9 +58,11 @@ struct Options {
 std::string Settings(const Options& options) {
     char angle[32];
     std::snprintf(angle, sizeof angle, "%.17g", options.quadAngle);
+    char lux[32];
+    std::snprintf(lux, sizeof lux, "%.17g", options.lampLux);
     std::string settings = "quadwise-batch 1.0\nformat " + options.format + "\nas-quadwise " +
                            (options.asQuadwise ? "yes" : "no") + "\nquads " + options.quads +
-                           "\nquad-angle " + angle;
+                           "\nquad-angle " + angle + "\nlamp-lux " + lux;
     for (const std::string& folder : options.brushFolders) {
         settings += "\nbrushes " + folder;
     }
@@ -313,6 +316,7 @@ int Run(const Options& options) {
         made.quadMerge = quadMerge;
         made.format = &format;
         made.brushFolders = options.brushFolders;
+        made.settings.lampLux = options.lampLux;
         if (!companionExtension.empty()) {
             made.companion =
                 OutputPathFor(options.outputFolder, input.relative, companionExtension);
@@ -520,6 +524,18 @@ int main(int argc, char** argv) {
                            "split it either way; glb keeps the two original triangles")
             ->check(CLI::Range(0.01, 45.0))
             ->type_name("DEGREES");
+    char defaultLux[16];
+    std::snprintf(defaultLux, sizeof defaultLux, "%g", quadwise::DefaultLampLux);
+    auto* lampLux =
+        app.add_option("--lamp-lux", options.lampLux,
+                       std::string("glb lights: the lux with which Imagine's full light lights a "
+                                   "face square to it (default: ") +
+                           defaultLux +
+                           ", which Blender shows at 75 % of white); 1 for viewers that read "
+                           "glTF's intensity as a plain factor, as three.js does without "
+                           "physically correct lights")
+            ->check(CLI::Range(1e-6, 1e9))
+            ->type_name("LUX");
     app.add_option("--brushes", options.brushFolders,
                    "Also look for brush pictures in DIR, after each object's own folder "
                    "(may be given more than once)")
@@ -544,6 +560,11 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError("--as-quadwise",
                                        "merges quads as Quadwise does; it cannot be combined "
                                        "with --quads or --quad-angle");
+        }
+        if (lampLux->count() > 0 && options.format != "glb") {
+            throw CLI::ValidationError("--lamp-lux",
+                                       "sets the lights of glb outputs; the format " +
+                                           options.format + " has none");
         }
         if (options.asQuadwise && options.format != "lwo") {
             throw CLI::ValidationError("--as-quadwise",

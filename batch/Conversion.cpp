@@ -95,12 +95,16 @@ Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_
     outcome.firstFaceNote = conversion.firstUnchainedFace;
     Scene& scene = conversion.scene;
     outcome.leftOutParts = scene.leftOut;
-    if (job.format->noLights != nullptr) {
-        for (const SceneObject& object : scene.objects) {
-            if (object.light.kind != LightKind::None) {
-                outcome.leftOutParts.push_back(
-                    {PartKind::Lamp, object.name, job.format->noLights, 1});
-            }
+    for (const SceneObject& object : scene.objects) {
+        if (object.light.kind == LightKind::None) {
+            continue;
+        }
+        if (job.format->noLights != nullptr) {
+            outcome.leftOutParts.push_back({PartKind::Lamp, object.name, job.format->noLights, 1});
+            continue;
+        }
+        for (const std::string& property : object.light.leftOut) {
+            outcome.leftOutParts.push_back({PartKind::LampProperty, object.name, property, 1});
         }
     }
     if (conversion.failure == ConvertFailure::Load || conversion.failure == ConvertFailure::Empty) {
@@ -171,7 +175,7 @@ Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_
         outcome.failureText = error;
         return outcome;
     }
-    if (!job.format->write(scene, files, error, kind)) {
+    if (!job.format->write(scene, files, job.settings, error, kind)) {
         writeView();
         PrintTo(stderr, "Error: %s\n", error.c_str());
         outcome.flippedFaces = -1;

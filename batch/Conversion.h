@@ -27,6 +27,7 @@ struct ConversionJob {
     bool asQuadwise = false;
     // How a whole file's triangles become quads.
     QuadMerge quadMerge;
+    WriteSettings settings;
     // Where brush pictures are looked for after the input's own folder.
     std::vector<std::string> brushFolders;
     // The report's data script of the file, for its pictures and 3D view

@@ -9,21 +9,25 @@ namespace quadwise {
 
 namespace {
 
-bool WriteLwob(const Scene& scene, const OutputFiles& files, std::string& error,
-               FailureKind& kind) {
+bool WriteLwob(const Scene& scene, const OutputFiles& files, const WriteSettings&,
+               std::string& error, FailureKind& kind) {
     return WriteLwobScene(scene, files.output.c_str(), error, &kind, &files.pictureNames);
 }
 
-bool WriteLwo2(const Scene& scene, const OutputFiles& files, std::string& error,
-               FailureKind& kind) {
+bool WriteLwo2(const Scene& scene, const OutputFiles& files, const WriteSettings&,
+               std::string& error, FailureKind& kind) {
     return WriteLwo2Scene(scene, files.output.c_str(), error, &kind, &files.pictureNames);
 }
 
-bool WriteGlb(const Scene& scene, const OutputFiles& files, std::string& error, FailureKind& kind) {
-    return WriteGlbScene(scene, files.output.c_str(), error, &kind);
+bool WriteGlb(const Scene& scene, const OutputFiles& files, const WriteSettings& settings,
+              std::string& error, FailureKind& kind) {
+    GlbOptions options;
+    options.lampLux = settings.lampLux;
+    return WriteGlbScene(scene, files.output.c_str(), error, &kind, options);
 }
 
-bool WriteObj(const Scene& scene, const OutputFiles& files, std::string& error, FailureKind& kind) {
+bool WriteObj(const Scene& scene, const OutputFiles& files, const WriteSettings&,
+              std::string& error, FailureKind& kind) {
     return WriteObjScene(scene, files.output.c_str(), files.companion.c_str(), files.companionName,
                          files.pictureNames, error, &kind);
 }

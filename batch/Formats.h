@@ -3,6 +3,7 @@
 // its writer. Adding a format is one row here and its writer's folder.
 #pragma once
 
+#include "mesh/Export.h"
 #include "mesh/Scene.h"
 #include "system/Failure.h"
 
@@ -22,8 +23,14 @@ struct OutputFiles {
     std::vector<std::string> pictureNames;
 };
 
+// What shapes an output beyond the scene: the scale of glb's lights.
+struct WriteSettings {
+    double lampLux = DefaultLampLux;
+};
+
 // Writes scene into files. False with the reason in error and its kind in kind.
-using FormatWriter = bool (*)(const Scene& scene, const OutputFiles& files, std::string& error,
+using FormatWriter = bool (*)(const Scene& scene, const OutputFiles& files,
+                              const WriteSettings& settings, std::string& error,
                               FailureKind& kind);
 
 struct OutputFormat {
@@ -32,7 +39,8 @@ struct OutputFormat {
     const char* companionExtension; // of the file beside it; "" for none
     const char* description;        // for --help
     FormatWriter write;
-    // Why lamps are left out, for a format without lights; none for one with them.
+    // Why lamps are left out, for a format without lights; none for one with
+    // them, whose lights lack what the lamp lists (SceneLight::leftOut).
     const char* noLights;
     // Whether brush pictures are PNG files beside the output; glb holds its own.
     bool picturesBeside;

@@ -18,6 +18,7 @@
 #include <array>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace quadwise {
@@ -82,6 +83,7 @@ class SurfaceTable {
         surface.specularGiven = object.specularGiven;
         surface.specular = object.specularGiven ? object.specular : 0;
         surface.properties = object.properties;
+        surface.brightness = BrightnessOf(object);
         const Key key{objectName,
                       look,
                       surface.smooth,
@@ -89,6 +91,7 @@ class SurfaceTable {
                       surface.specularGiven,
                       surface.specular,
                       surface.properties,
+                      surface.brightness,
                       brush};
         auto found = numbers.find(key);
         if (found != numbers.end()) {
@@ -110,7 +113,7 @@ class SurfaceTable {
     // A brush makes a look of its own: its faces never share a surface, nor
     // a quad, with faces it does not paint.
     using Key = std::tuple<std::string, Look, bool, bool, bool, std::uint32_t, SurfaceProperties,
-                           std::int32_t>;
+                           std::uint8_t, std::int32_t>;
     Scene& scene;
     std::string prefix;
     std::map<Key, std::uint32_t> numbers;
@@ -280,6 +283,26 @@ void KeepPaintingBrushes(Scene& scene) {
     scene.brushes = std::move(kept);
 }
 
+// A chunk not understood is named once for the file, with how often it came,
+// where it first came.
+void MergeUnreadChunks(std::vector<LeftOutPart>& parts) {
+    std::unordered_map<std::string, std::size_t> first;
+    std::vector<LeftOutPart> merged;
+    for (LeftOutPart& part : parts) {
+        if (part.kind != PartKind::UnreadChunk) {
+            merged.push_back(std::move(part));
+            continue;
+        }
+        auto [at, added] = first.emplace(part.name, merged.size());
+        if (added) {
+            merged.push_back(std::move(part));
+        } else {
+            merged[at->second].count += part.count;
+        }
+    }
+    parts = std::move(merged);
+}
+
 } // namespace
 
 FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
@@ -386,6 +409,8 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
     }
     topLevel.DestroyElements();
     KeepPaintingBrushes(scene);
+    MergeUnreadChunks(scene.leftOut);
+    SetLampReach(scene);
     if (result.failure == ConvertFailure::None &&
         std::none_of(scene.objects.begin(), scene.objects.end(),
                      [](const SceneObject& object) { return object.converted; })) {

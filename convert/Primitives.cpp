@@ -91,13 +91,23 @@ bool MakeSphere(Object& object, bool frameGiven) {
 }
 
 bool IsLamp(const Object& object) {
+    // In both words the low two bits say what light it is; none is no lamp.
     return (object.lampBits & LampKindBits) != 0;
 }
 
 std::string LampProblem(const Object& object, bool frameGiven) {
     const std::uint32_t kind = object.lampBits & LampKindBits;
-    if (kind != LampSunlike && kind != LampFalloff) {
-        return "kind " + std::to_string(kind) + " is reserved";
+    bool directed = false;
+    if (object.lampWord == LampWord::Shp2) {
+        if (kind == (Lamp2PointSource | Lamp2Parallel)) {
+            return "is both a point source and parallel rays";
+        }
+        directed = kind == Lamp2Parallel || (object.lampBits & Lamp2ShapeBits) != 0;
+    } else {
+        if (kind != LampSunlike && kind != LampFalloff) {
+            return "kind " + std::to_string(kind) + " is reserved";
+        }
+        directed = kind == LampSunlike || (object.lampBits & LampSourceBits) == LampConical;
     }
     if (object.intensityGiven) {
         for (float channel : object.intensity) {
@@ -106,25 +116,75 @@ std::string LampProblem(const Object& object, bool frameGiven) {
             }
         }
     }
-    const bool directed = kind == LampSunlike || (object.lampBits & LampSourceBits) == LampConical;
     if (directed && !frameGiven) {
         return "axes give no direction";
     }
     return "";
 }
 
-SceneLight LightOf(const Object& object) {
-    SceneLight light;
-    const std::uint32_t source = object.lampBits & LampSourceBits;
+namespace {
+
+// The older lamp word: sun-like lamps shine in parallel, the others fall off
+// from a point; a conical source is a spot, and glTF has no cylinders.
+void KindOfShapLamp(std::uint32_t bits, SceneLight& light) {
+    const std::uint32_t source = bits & LampSourceBits;
     if (source == LampConical) {
         light.kind = LightKind::Spot;
     } else {
-        light.kind = (object.lampBits & LampKindBits) == LampSunlike ? LightKind::Directional
-                                                                     : LightKind::Point;
+        light.kind = (bits & LampKindBits) == LampSunlike ? LightKind::Directional : LightKind::Point;
     }
     light.cylindrical = source == LampCylindrical;
-    light.shadows = (object.lampBits & LampShadows) != 0;
-    // An intensity of 255 lights a face square to a sun fully: glTF's 1.
+    light.shadows = (bits & LampShadows) != 0;
+}
+
+// Imagine's own lamp word: a point source without a shape is a point light,
+// a shaped one a spot, parallel rays a directional light. What today's
+// lights cannot say is named: the rectangle of a beam, a round beam of
+// parallel rays, fall-off other than the inverse square that point lights
+// have (Imagine's controlled fall-off stands closest to it) and any fall-off
+// of parallel rays, and the lens flare that Imagine draws unless told not to.
+void KindOfShp2Lamp(std::uint32_t bits, SceneLight& light) {
+    const bool parallel = (bits & LampKindBits) == Lamp2Parallel;
+    const std::uint32_t shape = bits & Lamp2ShapeBits;
+    if (parallel) {
+        light.kind = LightKind::Directional;
+        light.cylindrical = shape == Lamp2Round;
+    } else {
+        light.kind = shape == 0 ? LightKind::Point : LightKind::Spot;
+    }
+    if (shape == Lamp2Rectangular || shape == Lamp2ShapeBits) {
+        light.leftOut.push_back("rectangular beam");
+    } else if (parallel && shape == Lamp2Round) {
+        light.leftOut.push_back("round beam of parallel rays");
+    }
+    const std::uint32_t falloff = bits & Lamp2FalloffBits;
+    if (parallel) {
+        if (falloff != 0) {
+            light.leftOut.push_back("fall-off of parallel rays");
+        }
+    } else if (falloff == 0) {
+        light.leftOut.push_back("no fall-off");
+    } else if (falloff == Lamp2Diminishing) {
+        light.leftOut.push_back("fall-off as 1/R");
+    } else if (falloff != Lamp2Controlled) {
+        light.leftOut.push_back("reserved fall-off");
+    }
+    if ((bits & Lamp2NoFlare) == 0) {
+        light.leftOut.push_back("lens flare");
+    }
+    light.shadows = (bits & Lamp2Shadows) != 0;
+}
+
+} // namespace
+
+SceneLight LightOf(const Object& object) {
+    SceneLight light;
+    if (object.lampWord == LampWord::Shp2) {
+        KindOfShp2Lamp(object.lampBits, light);
+    } else {
+        KindOfShapLamp(object.lampBits, light);
+    }
+    // An intensity of 255 is Imagine's full light; 1 here.
     constexpr double FullIntensity = 255.0;
     if (object.intensityGiven && object.intensity[0] == object.intensity[1] &&
         object.intensity[1] == object.intensity[2]) {
@@ -145,6 +205,53 @@ SceneLight LightOf(const Object& object) {
                     LinearFromSrgb((object.colour >> 8) & 0xFF),
                     LinearFromSrgb(object.colour & 0xFF)};
     return light;
+}
+
+std::uint8_t BrightnessOf(const Object& object) {
+    if (object.lampWord == LampWord::Shp2 && (object.lampBits & Lamp2Bright) != 0) {
+        return 255;
+    }
+    return object.brightness;
+}
+
+void SetLampReach(Scene& scene) {
+    // The box around every point of the converted meshes, in world coordinates.
+    std::array<double, 3> low{}, high{};
+    bool any = false;
+    for (const SceneObject& object : scene.objects) {
+        for (const auto& point : object.points) {
+            for (std::size_t i = 0; i < 3; ++i) {
+                const double value = double(point[i]);
+                low[i] = any ? std::min(low[i], value) : value;
+                high[i] = any ? std::max(high[i], value) : value;
+            }
+            any = true;
+        }
+    }
+    double halfDiagonal = 0.0;
+    std::array<double, 3> centre{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        centre[i] = (low[i] + high[i]) / 2.0;
+        halfDiagonal += (high[i] - low[i]) * (high[i] - low[i]) / 4.0;
+    }
+    halfDiagonal = std::sqrt(halfDiagonal);
+    for (SceneObject& object : scene.objects) {
+        if (object.light.kind == LightKind::None) {
+            continue;
+        }
+        double distance = 0.0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double d = double(object.frame.origin[i]) - centre[i];
+            distance += d * d;
+        }
+        distance = std::sqrt(distance);
+        // A lamp amid the objects lights them across their size; a scene of
+        // no size is lit at the unit distance.
+        if (!(distance >= halfDiagonal / 2.0)) {
+            distance = halfDiagonal / 2.0;
+        }
+        object.light.reach = distance > 0.0 ? distance : 1.0;
+    }
 }
 
 namespace {
@@ -218,6 +325,10 @@ void AddLeftOut(const Object& object, std::vector<LeftOutPart>& parts) {
     }
     if (object.states > 0) {
         parts.push_back({PartKind::States, object.name, "", object.states});
+    }
+    for (const std::uint32_t id : object.unreadChunks) {
+        const char text[4] = {char(id >> 24), char(id >> 16), char(id >> 8), char(id)};
+        parts.push_back({PartKind::UnreadChunk, std::string(text, 4), "", 1});
     }
     if (object.faces.count > 0 || IsLamp(object)) {
         return;

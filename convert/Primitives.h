@@ -25,9 +25,18 @@ bool MakeSphere(Object& object, bool frameGiven);
 // when it makes one).
 bool IsLamp(const Object& object);
 std::string LampProblem(const Object& object, bool frameGiven);
-// The lamp as a light: its kind from the lamp bits, its colour and intensity
-// from "INT1", or from "COLR" and "INTS".
+// The lamp as a light: its kind from the lamp bits of "SHAP" or "SHP2", what
+// today's lights cannot say of it, its colour and intensity from "INT1", or
+// from "COLR" and "INTS".
 SceneLight LightOf(const Object& object);
+// Sets the reach of every lamp of the scene, once its meshes are made: its
+// distance from the centre of the box around them, but at least a quarter
+// of that box's diagonal (1 for a scene of no size).
+void SetLampReach(Scene& scene);
+
+// How brightly the description lights itself, 0 to 255: fully when "SHP2"
+// flags it a bright object, else the brightness of "PRP2".
+std::uint8_t BrightnessOf(const Object& object);
 
 // The colour brush that paints the description itself: its first colour
 // brush whose frame makes a projection, or none. Every other brush is
@@ -39,8 +48,9 @@ const BrushMap* ChooseBrush(const Object& object, std::vector<LeftOutPart>& part
 SceneBrush SceneBrushOf(const BrushMap& brush, std::uint32_t colour);
 
 // Appends what the description holds that no output takes: procedural
-// textures, face subgroups and states, and, for a description without
-// faces, a Forms object, a ground or a shape Imagine never drew.
+// textures, face subgroups and states, each chunk not understood, and, for
+// a description without faces, a Forms object, a ground or a shape Imagine
+// never drew.
 void AddLeftOut(const Object& object, std::vector<LeftOutPart>& parts);
 
 } // namespace quadwise

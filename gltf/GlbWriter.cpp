@@ -131,6 +131,15 @@ tinygltf::Material MakeMaterial(const SceneSurface& surface, int texture) {
         material.pbrMetallicRoughness.baseColorFactor = {1.0, 1.0, 1.0, 1.0};
         material.pbrMetallicRoughness.baseColorTexture.index = texture;
     }
+    if (surface.brightness != 0) {
+        // The surface lights itself in its own colour, or its picture's.
+        const double glow = Luminosity(surface);
+        const auto& base = material.pbrMetallicRoughness.baseColorFactor;
+        material.emissiveFactor = {base[0] * glow, base[1] * glow, base[2] * glow};
+        if (texture >= 0) {
+            material.emissiveTexture.index = texture;
+        }
+    }
     material.pbrMetallicRoughness.metallicFactor = 0.0;
     material.pbrMetallicRoughness.roughnessFactor = GltfRoughness(surface);
     material.doubleSided = surface.doubleSided;
@@ -156,11 +165,11 @@ tinygltf::Material MakeMaterial(const SceneSurface& surface, int texture) {
     return material;
 }
 
-tinygltf::Light MakeLight(const SceneObject& object) {
+tinygltf::Light MakeLight(const SceneObject& object, const GlbOptions& options) {
     tinygltf::Light light;
     light.name = Utf8FromLatin1(object.name);
     light.color = {object.light.colour[0], object.light.colour[1], object.light.colour[2]};
-    light.intensity = object.light.intensity;
+    light.intensity = PhotometricIntensity(object.light, options.lampLux);
     switch (object.light.kind) {
     case LightKind::Directional:
     case LightKind::None:
@@ -366,7 +375,8 @@ tinygltf::Mesh MakeMesh(const Scene& scene, const SceneObject& object, const Pla
     return mesh;
 }
 
-bool WriteModel(const Scene& scene, const char* outputName, std::string& error) {
+bool WriteModel(const Scene& scene, const char* outputName, std::string& error,
+                const GlbOptions& options) {
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = Generator;
@@ -405,7 +415,7 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error) 
         }
         if (object.light.kind != LightKind::None) {
             // A light shines down its node's -z: the lamp's own Y axis.
-            model.lights.push_back(MakeLight(object));
+            model.lights.push_back(MakeLight(object, options));
             tinygltf::Value::Object light;
             light["light"] = tinygltf::Value(int(model.lights.size() - 1));
             node.extensions[Lights] = tinygltf::Value(light);
@@ -441,11 +451,11 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error) 
 } // namespace
 
 bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& error,
-                   FailureKind* kind) {
+                   FailureKind* kind, const GlbOptions& options) {
     // tinygltf and its JSON library report with exceptions: a name that is no
     // UTF-8, a number JSON cannot hold, a buffer beyond its sizes.
     return WriteWithoutThrowing(outputName, error, kind,
-                                [&](FailureKind&) { return WriteModel(scene, outputName, error); });
+                                [&](FailureKind&) { return WriteModel(scene, outputName, error, options); });
 }
 
 } // namespace quadwise

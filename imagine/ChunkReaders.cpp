@@ -327,22 +327,28 @@ void ReadObjectColour(ImagineLoader& loader, Object& object, ColourList which) {
     loader.FinishChunk();
 }
 
-void ReadProperties(ImagineLoader& loader, Object& object) {
-    // Dither, hardness, roughness, shininess, index, quickdraw, phong, genlock.
+void ReadProperties(ImagineLoader& loader, Object& object, PropertyChunk which) {
+    // Dither (brightness in "PRP2"), hardness, roughness, shininess, index,
+    // quickdraw, phong, genlock.
     std::uint8_t body[8];
     if (loader.declaredSize >= 8 && loader.ReadBytes(body, 8) == 8) {
         object.smooth = body[6] != 0;
         object.properties = {true, body[1], body[2], body[3], body[4]};
+        if (which == PropertyChunk::Prp2) {
+            object.brightness = body[0];
+        }
     }
     loader.FinishChunk();
 }
 
-void ReadShape(ImagineLoader& loader, Object& object) {
-    // WORD shape, WORD lamp; "SHP2" begins with the same two words.
+void ReadShape(ImagineLoader& loader, Object& object, LampWord word) {
+    // WORD shape, WORD lamp; "SHP2" begins with the same two words, though
+    // its lamp word's bits mean other things.
     std::uint8_t body[4];
     if (loader.declaredSize >= 4 && loader.ReadBytes(body, 4) == 4) {
         object.shape = std::int16_t(BlockU16(body));
         object.lampBits = BlockU16(body + 2);
+        object.lampWord = word;
     }
     loader.FinishChunk();
 }
@@ -389,17 +395,20 @@ void ReadIntensity(ImagineLoader& loader, Object& object, bool perChannel) {
 
 std::int32_t NameOffset(std::uint32_t id) {
     // Textures: WORD flags, TFORM (five VECTORs), 16 FRACT parameters, 16
-    // parameter flag bytes; "TXT3" adds an 18-byte subgroup name, "TXT4" an
-    // 18-byte lock state. Brushes: WORD type, WORD wrap flags, TFORM; "BRS2"
+    // parameter flag bytes; "TXT2" adds an 18-byte subgroup name, "TXT3" the
+    // subgroup and an 18-byte lock state, "TXT4" to those an 18-byte label and
+    // a FRACT mixing value. Brushes: WORD type, WORD wrap flags, TFORM; "BRS2"
     // adds full scale and highest sequence number (two WORDs), "BRS3" the
     // subgroup, "BRS4" the lock state, "BRS5" 30 bytes more before its name.
     switch (id) {
     case FourCC("TXT1"):
         return 142;
-    case FourCC("TXT3"):
+    case FourCC("TXT2"):
         return 160;
-    case FourCC("TXT4"):
+    case FourCC("TXT3"):
         return 178;
+    case FourCC("TXT4"):
+        return 200;
     case FourCC("BRS1"):
         return 64;
     case FourCC("BRS2"):
@@ -443,7 +452,7 @@ BrushMap BrushAt(const std::uint8_t* body, std::int32_t got, std::string name) {
 void ReadFileName(ImagineLoader& loader, Object& object, std::uint32_t id, NamedFile kind) {
     // A length byte and at most 255 bytes of name follow the fixed fields.
     const std::int32_t offset = NameOffset(id);
-    constexpr std::uint32_t MostBytes = 134 + 1 + 255;
+    constexpr std::uint32_t MostBytes = MostNameOffset + 1 + 255;
     std::uint8_t body[MostBytes];
     const std::uint32_t wanted = loader.declaredSize < MostBytes ? loader.declaredSize : MostBytes;
     const std::int32_t got = loader.ReadBytes(body, std::int32_t(wanted));

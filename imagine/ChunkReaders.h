@@ -35,13 +35,15 @@ void ReadObjectColour(ImagineLoader& loader, Object& object, ColourList which);
 // "EFLG", "EFL2": a flag byte per edge, applied only when its count equals
 // the edges the object has now.
 void ReadEdgeFlags(ImagineLoader& loader, Object& object, CountWidth width);
-// "PRP1": the object's properties: phong shading, and for whole files the
-// hardness, roughness, shininess and index of refraction.
-void ReadProperties(ImagineLoader& loader, Object& object);
+// "PRP1", and "PRP2" of the Windows versions: the object's properties: phong
+// shading, and for whole files the hardness, roughness, shininess and index
+// of refraction; in "PRP2" the first byte is the brightness (dither in "PRP1").
+enum class PropertyChunk { Prp1, Prp2 };
+void ReadProperties(ImagineLoader& loader, Object& object, PropertyChunk which);
 
 // The chunks below are read for whole files alone.
-// "SHAP", "SHP2": the shape and lamp words.
-void ReadShape(ImagineLoader& loader, Object& object);
+// "SHAP", "SHP2": the shape and lamp words; word says whose lamp bits.
+void ReadShape(ImagineLoader& loader, Object& object, LampWord word);
 // "SIZE": the object's size; a sphere's radius is its x.
 void ReadSize(ImagineLoader& loader, Object& object);
 // "SPC1": the specular colour.
@@ -55,7 +57,8 @@ void ReadIntensity(ImagineLoader& loader, Object& object, bool perChannel);
 // lies in each, the fields before it growing with each version.
 enum class NamedFile { Texture, Brush };
 std::int32_t NameOffset(std::uint32_t id);
-// "TXT1", "TXT3", "TXT4", "BRS1" to "BRS5": the file name is kept, the rest
+constexpr std::int32_t MostNameOffset = 200;
+// "TXT1" to "TXT4", "BRS1" to "BRS5": the file name is kept, the rest
 // left alone. A name that runs past its chunk is cut where the chunk ends.
 void ReadFileName(ImagineLoader& loader, Object& object, std::uint32_t id, NamedFile kind);
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace quadwise {
 
@@ -175,7 +176,7 @@ Object* ImagineLoader::ReadDescription(Object* parent) {
             ReadObjectColour(*this, *object, ColourList::Transmit);
             break;
         case FourCC("PRP1"):
-            ReadProperties(*this, *object);
+            ReadProperties(*this, *object, PropertyChunk::Prp1);
             break;
         case FourCC("EFLG"):
         case FourCC("EFL2"):
@@ -202,8 +203,13 @@ Object* ImagineLoader::ReadDescription(Object* parent) {
 void ImagineLoader::ReadWholeFileChunk(std::uint32_t id, Object& object) {
     switch (id) {
     case FourCC("SHAP"):
+        ReadShape(*this, object, LampWord::Shap);
+        break;
     case FourCC("SHP2"):
-        ReadShape(*this, object);
+        ReadShape(*this, object, LampWord::Shp2);
+        break;
+    case FourCC("PRP2"):
+        ReadProperties(*this, object, PropertyChunk::Prp2);
         break;
     case FourCC("SIZE"):
         ReadSize(*this, object);
@@ -219,6 +225,7 @@ void ImagineLoader::ReadWholeFileChunk(std::uint32_t id, Object& object) {
         ReadIntensity(*this, object, id == FourCC("INT1"));
         break;
     case FourCC("TXT1"):
+    case FourCC("TXT2"):
     case FourCC("TXT3"):
     case FourCC("TXT4"):
         ReadFileName(*this, object, id, NamedFile::Texture);
@@ -245,7 +252,15 @@ void ImagineLoader::ReadWholeFileChunk(std::uint32_t id, Object& object) {
     case FourCC("STND"):
         ++object.states;
         break;
+    case FourCC("BBOX"):
+        // The bounding box follows from the points.
+        break;
     default:
+        try {
+            object.unreadChunks.push_back(id);
+        } catch (const std::bad_alloc&) {
+            SetError(OutOfMemory, ErrorKind::Memory);
+        }
         break;
     }
 }

@@ -110,6 +110,10 @@ void WriteSurface(IffStream& out, const SceneSurface& surface, const SceneBrush*
     out.WriteBytes(colour, 4);
     SubChunkU16(out, "FLAG",
                 (surface.smooth ? FlagSmoothing : 0) | (surface.doubleSided ? FlagDoubleSided : 0));
+    if (surface.brightness != 0) {
+        // Of 256, rounded to nearest.
+        SubChunkU16(out, "LUMI", (std::uint32_t(surface.brightness) * 256 + 127) / 255);
+    }
     SubChunkU16(out, "DIFF", 256);
     if (surface.specularGiven) {
         SubChunkU16(out, "SPEC", LwobPercent(surface.specular));

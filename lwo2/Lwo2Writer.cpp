@@ -185,6 +185,9 @@ void WriteSurface(IffStream& out, const SceneSurface& surface, const SceneBrush*
         out.WriteU32(Bits(float(double(channel) / 255.0)));
     }
     out.WriteU16(0);
+    if (surface.brightness != 0) {
+        SubChunkFloat(out, "LUMI", float(Luminosity(surface)), true);
+    }
     SubChunkFloat(out, "DIFF", 1.0f, true);
     SubChunkFloat(out, "SPEC", float(surface.specularGiven ? ColourAverage(surface.specular) : 0.0),
                   true);

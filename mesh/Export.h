@@ -113,6 +113,25 @@ inline double GltfRoughness(const SceneSurface& surface) {
     return roughness * (1.0 - double(bytes.shininess) / 255.0);
 }
 
+// How brightly a surface lights itself, as a part of its own colour: the
+// brightness byte over 255, as LightWave's luminosity, glTF's emission (the
+// colour made linear, times this) and MTL's Ke take it.
+inline double Luminosity(const SceneSurface& surface) {
+    return double(surface.brightness) / 255.0;
+}
+
+// Lamps in photometric units, as glTF gives lights: Imagine's full light
+// (intensity 255) lights a white face square to it with lampLux lux, at the
+// light's reach for a light that falls off. glTF's intensity is in lux for
+// a directional light and in candela (lux at a metre, one unit here) for
+// point and spot lights, which fall off by the inverse square. The default
+// is chosen for Blender's importer, which reads 683 lux as 1 W/m².
+constexpr double DefaultLampLux = 1600.0;
+inline double PhotometricIntensity(const SceneLight& light, double lampLux) {
+    const double lux = light.intensity * lampLux;
+    return light.kind == LightKind::Directional ? lux : lux * light.reach * light.reach;
+}
+
 // LightWave reads names of at most this many bytes.
 constexpr std::size_t LightWaveNameLimit = 255;
 

@@ -33,9 +33,13 @@ KindWords WordsOf(PartKind kind) {
     case PartKind::BadValue:
         return {"bad value", "bad values", true};
     case PartKind::BadAxis:
+        return {"unusable axis", "unusable axes", true};
+    case PartKind::LampProperty:
+        return {"lamp property", "lamp properties", true};
+    case PartKind::UnreadChunk:
         break;
     }
-    return {"unusable axis", "unusable axes", true};
+    return {"chunk not read", "chunks not read", false};
 }
 
 constexpr std::size_t NamesShown = 8;
@@ -68,9 +72,13 @@ const char* PartKey(PartKind kind) {
     case PartKind::BadValue:
         return "bad-value";
     case PartKind::BadAxis:
+        return "bad-axis";
+    case PartKind::LampProperty:
+        return "lamp-property";
+    case PartKind::UnreadChunk:
         break;
     }
-    return "bad-axis";
+    return "unread-chunk";
 }
 
 std::string DescribeLeftOut(const std::vector<LeftOutPart>& parts) {

@@ -21,6 +21,6 @@ std::string DescribeLeftOut(const std::vector<LeftOutPart>& parts);
 const char* PartNoun(PartKind kind, std::int64_t count);
 // The kind's name for scripts, e.g. "lamp", "procedural-texture".
 const char* PartKey(PartKind kind);
-constexpr PartKind LastPartKind = PartKind::BadAxis;
+constexpr PartKind LastPartKind = PartKind::UnreadChunk;
 
 } // namespace quadwise

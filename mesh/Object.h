@@ -99,9 +99,9 @@ constexpr std::int32_t ShapeSphere = 0;
 constexpr std::int32_t ShapeAxis = 2;
 constexpr std::int32_t ShapeGround = 5;
 
-// Lamp bits of "SHAP" and "SHP2": bits 0-1 the kind of light (none, like
-// sunlight, falling off with distance), bit 2 shadows, bits 3-4 the shape of
-// the source (spherical, cylindrical, conical).
+// Lamp bits of "SHAP" (Imagine 1 and 2): bits 0-1 the kind of light (none,
+// like sunlight, falling off with distance), bit 2 shadows, bits 3-4 the
+// shape of the source (spherical, cylindrical, conical).
 constexpr std::uint32_t LampKindBits = 3;
 constexpr std::uint32_t LampSunlike = 1;
 constexpr std::uint32_t LampFalloff = 2;
@@ -109,6 +109,26 @@ constexpr std::uint32_t LampShadows = 4;
 constexpr std::uint32_t LampSourceBits = 24;
 constexpr std::uint32_t LampCylindrical = 8;
 constexpr std::uint32_t LampConical = 16;
+
+// The lamp word of "SHP2" (Imagine 3 and later) is that of Imagine's own
+// object record, with other bits: a lamp is a point source or has parallel
+// rays; its beam is unshaped, round or rectangular; flags for no lens flare
+// and shadows; its fall-off none, as 1/R, controlled or reserved. The bright
+// flag, of any object, makes it light itself.
+constexpr std::uint32_t Lamp2PointSource = 0x0001;
+constexpr std::uint32_t Lamp2Parallel = 0x0002;
+constexpr std::uint32_t Lamp2ShapeBits = 0x000C;
+constexpr std::uint32_t Lamp2Round = 0x0004;
+constexpr std::uint32_t Lamp2Rectangular = 0x0008;
+constexpr std::uint32_t Lamp2NoFlare = 0x0010;
+constexpr std::uint32_t Lamp2FalloffBits = 0x0060;
+constexpr std::uint32_t Lamp2Diminishing = 0x0020;
+constexpr std::uint32_t Lamp2Controlled = 0x0040;
+constexpr std::uint32_t Lamp2Shadows = 0x0080;
+constexpr std::uint32_t Lamp2Bright = 0x8000;
+
+// Which chunk gave the shape and lamp words.
+enum class LampWord { Shap, Shp2 };
 
 class Object : public Tree {
   public:
@@ -136,22 +156,29 @@ class Object : public Tree {
     // What only whole files convert; the loader reads it for them alone.
     std::int32_t shape = ShapeAxis; // "SHAP", "SHP2"
     std::uint32_t lampBits = 0;     // none: not a lamp
+    LampWord lampWord = LampWord::Shap;
     bool sizeGiven = false;         // "SIZE", in axis.size
     bool specularGiven = false;     // "SPC1": the specular colour, 0x00RRGGBB
     std::uint32_t specular = 0;
-    SurfaceProperties properties; // "PRP1", "PRP0"
+    SurfaceProperties properties; // "PRP1", "PRP2", "PRP0"
+    // How brightly the object lights itself, 0 to 255: the first property
+    // byte of "PRP2" (in "PRP1" that byte is dither, and means nothing here).
+    std::uint8_t brightness = 0;
     // A lamp's intensity: "INT1" red, green and blue, or "INTS" one value for all three.
     bool intensityGiven = false;
     std::array<float, 3> intensity{};
     // Brush maps ("BRS1" to "BRS5"), in file order.
     std::vector<BrushMap> brushes;
-    // What no output holds: the file names of procedural textures ("TXT1",
-    // "TXT3", "TXT4") in file order (Latin-1), a Forms object's cross sections
+    // What no output holds: the file names of procedural textures ("TXT1" to
+    // "TXT4") in file order (Latin-1), a Forms object's cross sections
     // ("FORD", "FOR2"), face subgroups ("FGR1" to "FGR4") and states ("STND").
     std::vector<std::string> textures;
     bool forms = false;
     std::int32_t faceSubgroups = 0;
     std::int32_t states = 0;
+    // The IDs of the chunks the loader did not understand, each time one
+    // came, in file order.
+    std::vector<std::uint32_t> unreadChunks;
 
     // An empty object named "Default"; with a parent, appended to its children.
     explicit Object(Tree* parent = nullptr);

@@ -25,6 +25,8 @@ struct SceneSurface {
     std::uint32_t specular = 0;
     // The property bytes, when the file gives them.
     SurfaceProperties properties;
+    // How brightly the surface lights itself in its own colour, 0 to 255.
+    std::uint8_t brightness = 0;
     // The colour brush that paints the surface: an index into Scene::brushes,
     // or -1 for none.
     std::int32_t brush = -1;
@@ -80,9 +82,15 @@ enum class LightKind { None, Directional, Point, Spot };
 struct SceneLight {
     LightKind kind = LightKind::None;
     std::array<double, 3> colour{1.0, 1.0, 1.0}; // linear, 0 to 1
-    double intensity = 1.0;                      // 1 lights a face square to a sun fully
+    // 1 is Imagine's full light: it lights a white face square to it fully,
+    // a light with fall-off at the distance reach.
+    double intensity = 1.0;
+    double reach = 1.0;
     bool shadows = false;
     bool cylindrical = false; // a cylinder of parallel rays, which no format holds
+    // What today's lights cannot hold of the lamp ("rectangular beam",
+    // "lens flare"), for the formats that have lights.
+    std::vector<std::string> leftOut;
 };
 
 // What a file holds that an output does not: each part by its kind, named by
@@ -98,6 +106,8 @@ enum class PartKind {
     OtherShape, // a stencil or a surface, never drawn by Imagine
     BadValue,   // a sphere or lamp whose values make no object
     BadAxis,    // an axis that is no frame: the object keeps the world's axes
+    LampProperty, // what a format's lights cannot hold of a lamp
+    UnreadChunk,  // a chunk the loader does not understand, named by its ID
 };
 
 struct LeftOutPart {

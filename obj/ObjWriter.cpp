@@ -65,6 +65,11 @@ void WriteMaterials(std::FILE* out, const Scene& scene,
         if (RefractionShows(surface)) {
             std::fprintf(out, "Ni %.6f\n", RefractiveIndex(surface.properties.refraction));
         }
+        if (surface.brightness != 0) {
+            const double glow = Luminosity(surface);
+            std::fprintf(out, "Ke %.6f %.6f %.6f\n", ((c >> 16) & 0xFF) / 255.0 * glow,
+                         ((c >> 8) & 0xFF) / 255.0 * glow, (c & 0xFF) / 255.0 * glow);
+        }
         if (brush != nullptr) {
             // MTL clamps both directions or neither: a picture that goes round
             // or repeats in either direction is not clamped, and MTL has no
@@ -73,6 +78,11 @@ void WriteMaterials(std::FILE* out, const Scene& scene,
                                !RepeatsAcross(*brush) && !RepeatsDown(*brush);
             std::fprintf(out, "map_Kd%s %s\n", clamp ? " -clamp on" : "",
                          pictureNames[std::size_t(surface.brush)].c_str());
+            if (surface.brightness != 0) {
+                // The picture glows as it is coloured.
+                std::fprintf(out, "map_Ke%s %s\n", clamp ? " -clamp on" : "",
+                             pictureNames[std::size_t(surface.brush)].c_str());
+            }
         }
     }
 }

@@ -634,24 +634,28 @@ TEST(ConvertFile, AFileWithNothingToMeshSaysWhatItHolds) {
 
 TEST(ConvertFile, TextureAndBrushFileNamesAreReadFromEveryVersionOfTheirChunks) {
     TdddObject box = Named(Cube(1.0), "Box");
-    const char* versions[] = {"TXT1", "TXT3", "TXT4", "BRS1", "BRS2", "BRS3", "BRS4", "BRS5"};
+    const char* versions[] = {"TXT1", "TXT2", "TXT3", "TXT4", "BRS1",
+                              "BRS2", "BRS3", "BRS4", "BRS5"};
+    const auto body = [](const IffBuilder& chunk) {
+        return Bytes(chunk.bytes.begin() + 8,
+                     chunk.bytes.begin() + 8 + U32(chunk.bytes.data() + 4));
+    };
     std::vector<std::string> expected;
     for (const char* id : versions) {
         // Odd and even lengths: the chunk's pad byte is no part of the name.
         const std::string name = std::string(id) + (expected.size() % 2 == 0 ? ".odd" : ".even");
         IffBuilder chunk;
         NamedFileChunk(chunk, id, name);
-        box.extraChunks.push_back(
-            {id, Bytes(chunk.bytes.begin() + 8,
-                       chunk.bytes.begin() + 8 + U32(chunk.bytes.data() + 4))});
+        box.extraChunks.push_back({id, body(chunk)});
         expected.push_back(name);
     }
     // A length byte that runs past its chunk: the name ends with the chunk.
-    IffBuilder cut;
-    NamedFileChunk(cut, "BRS4", "Cut.iff");
-    Bytes body(cut.bytes.begin() + 8, cut.bytes.end() - 4);
-    box.extraChunks.push_back({"BRS4", body});
-    expected.push_back("Cut");
+    for (const char* id : {"TXT4", "BRS4"}) {
+        IffBuilder cut;
+        NamedFileChunk(cut, id, "Cut.iff");
+        box.extraChunks.push_back({id, Bytes(cut.bytes.begin() + 8, cut.bytes.end() - 4)});
+        expected.push_back("Cut");
+    }
     TempDirectory scratch;
     const Converted converted = ConvertBytes(scratch, MakeTddd(box));
     ASSERT_EQ(converted.conversion.failure, ConvertFailure::None);
@@ -659,10 +663,19 @@ TEST(ConvertFile, TextureAndBrushFileNamesAreReadFromEveryVersionOfTheirChunks) 
     for (const LeftOutPart& part : converted.conversion.scene.leftOut) {
         names.push_back(part.name);
     }
-    std::vector<std::string> textures(expected.begin(), expected.begin() + 3);
-    std::vector<std::string> brushes(expected.begin() + 3, expected.end());
-    textures.insert(textures.end(), brushes.begin(), brushes.end());
+    // Textures are listed before brushes.
+    std::vector<std::string> textures(expected.begin(), expected.begin() + 4);
+    textures.push_back(expected[9]);
+    textures.insert(textures.end(), expected.begin() + 4, expected.begin() + 9);
+    textures.push_back(expected[10]);
     EXPECT_EQ(names, textures);
+
+    // As Imagine 4 writes it: the mixing value and label before the name.
+    TdddObject marble = Named(Cube(1.0), "Marble");
+    marble.textures = {"marble.itx"};
+    const Converted written = ConvertBytes(scratch, MakeTddd(marble));
+    EXPECT_EQ(DescribeLeftOut(written.conversion.scene.leftOut),
+              "1 procedural texture (marble.itx)");
 }
 
 TEST(ConvertFile, EveryVersionOfABrushChunkGivesItsTypeWrapAndFrame) {

@@ -310,16 +310,28 @@ void WriteDescription(IffBuilder& out, TdddObject object) {
 }
 
 void NamedFileChunk(IffBuilder& out, const char* id, const std::string& fileName) {
-    // The fields before the name's length byte, as each version lays them out.
+    // The fields before the name's length byte, as each version lays them
+    // out: a texture's WORD flags, TFORM (five VECTORs), 16 FRACT parameters
+    // and 16 flag bytes, then an 18-byte subgroup name (from TXT2), lock
+    // state (from TXT3), label and a FRACT mixing value (TXT4); a brush's two
+    // WORDs and TFORM, then two WORDs more (from BRS2), the subgroup (from
+    // BRS3), the lock state (from BRS4), the label and three FRACTs (BRS5).
     const std::string tag(id);
-    const std::size_t before = tag == "TXT1"   ? 142
-                               : tag == "TXT3" ? 160
-                               : tag == "TXT4" ? 178
-                               : tag == "BRS1" ? 64
-                               : tag == "BRS2" ? 68
-                               : tag == "BRS3" ? 86
-                               : tag == "BRS4" ? 104
-                                               : 134;
+    const bool texture = tag.compare(0, 3, "TXT") == 0;
+    const int version = tag[3] - '0';
+    std::size_t before = 0;
+    if (texture) {
+        before = 2 + 5 * 12 + 16 * 4 + 16;
+        before += version >= 2 ? 18 : 0;
+        before += version >= 3 ? 18 : 0;
+        before += version >= 4 ? 18 + 4 : 0;
+    } else {
+        before = 2 + 2 + 5 * 12;
+        before += version >= 2 ? 4 : 0;
+        before += version >= 3 ? 18 : 0;
+        before += version >= 4 ? 18 : 0;
+        before += version >= 5 ? 18 + 3 * 4 : 0;
+    }
     std::size_t chunk = out.Begin(id);
     for (std::size_t k = 0; k < before; ++k) {
         out.U8(0);

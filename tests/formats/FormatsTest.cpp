@@ -658,9 +658,16 @@ TEST(Formats, SpheresAreClosedOutwardSmoothAndOfTheirRadiusInGlbAndObj) {
 }
 
 TEST(Formats, LampsBecomeGltfLightsOfTheirKindColourAndIntensity) {
+    // Imagine's full light is 1,600 lux on a face square to it, for a light
+    // that falls off at its distance from the middle of the objects (here the
+    // unit cube's, 8.75 squared from the lamp at 1, 2, 3), or a quarter of
+    // their diagonal for a lamp amid them.
+    constexpr double Full = 1600.0;
+    const std::array<double, 3> away{1, 2, 3}, amid{0.5, 0.5, 0.5};
     struct LampCase {
         const char* title;
         int bits;
+        std::array<double, 3> position;
         double intensity;                  // INTS, or -1
         std::array<double, 3> intensities; // INT1 when intensity is -1
         const char* type;
@@ -668,15 +675,16 @@ TEST(Formats, LampsBecomeGltfLightsOfTheirKindColourAndIntensity) {
         double strength;
     };
     const LampCase cases[] = {
-        {"sun-like", 1, 255, {}, "directional", {1, 1, 1}, 1.0},
-        {"falling off", 2, 510, {}, "point", {1, 1, 1}, 2.0},
-        {"conical", 2 | 16, 127.5, {}, "spot", {1, 1, 1}, 0.5},
-        {"cylindrical sun", 1 | 8, 255, {}, "directional", {1, 1, 1}, 1.0},
-        {"coloured", 2, -1, {255, 127.5, 0}, "point", {1, 0.5, 0}, 1.0},
+        {"sun-like", 1, away, 255, {}, "directional", {1, 1, 1}, Full},
+        {"falling off", 2, away, 510, {}, "point", {1, 1, 1}, 2 * Full * 8.75},
+        {"conical", 2 | 16, away, 127.5, {}, "spot", {1, 1, 1}, 0.5 * Full * 8.75},
+        {"cylindrical sun", 1 | 8, away, 255, {}, "directional", {1, 1, 1}, Full},
+        {"coloured", 2, away, -1, {255, 127.5, 0}, "point", {1, 0.5, 0}, Full * 8.75},
+        {"amid the objects", 2, amid, 255, {}, "point", {1, 1, 1}, Full * 3.0 / 16.0},
     };
     for (const LampCase& c : cases) {
         SCOPED_TRACE(c.title);
-        TdddObject lamp = Lamp("Lamp", c.bits, {1, 2, 3}, c.intensity);
+        TdddObject lamp = Lamp("Lamp", c.bits, c.position, c.intensity);
         if (c.intensity < 0) {
             lamp.intensity.reset();
             lamp.intensities = c.intensities;
@@ -695,9 +703,12 @@ TEST(Formats, LampsBecomeGltfLightsOfTheirKindColourAndIntensity) {
         for (std::size_t k = 0; k < 3; ++k) {
             EXPECT_NEAR(light.color[k], c.colour[k], 1e-6);
         }
-        EXPECT_NEAR(light.intensity, c.strength, 1e-6);
+        EXPECT_NEAR(light.intensity, c.strength, 1e-9 * c.strength);
         if (light.type == "spot") {
             EXPECT_NEAR(light.spot.outerConeAngle, 0.78539816, 1e-8);
+        }
+        if (c.position != away) {
+            continue;
         }
         const tinygltf::Node& node = model.nodes.at(1);
         ASSERT_EQ(node.extensions.count("KHR_lights_punctual"), 1u);
