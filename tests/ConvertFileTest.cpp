@@ -41,6 +41,7 @@ struct SurfRecord {
     float smoothingAngle = 0; // 0: no SMAN
     int specular = -1, glossiness = -1;
     float refraction = 0; // 0: no RIND
+    int luminosity = -1;
 };
 
 std::uint32_t U32(const std::uint8_t* p) {
@@ -90,6 +91,8 @@ LwobChunks ReadChunks(const Bytes& file) {
                     surf.flag = int(U16(data));
                 } else if (sub == "DIFF") {
                     surf.diffuse = int(U16(data));
+                } else if (sub == "LUMI") {
+                    surf.luminosity = int(U16(data));
                 } else if (sub == "REFL") {
                     surf.reflect = int(U16(data));
                 } else if (sub == "TRAN") {
@@ -138,6 +141,7 @@ Converted ConvertBytes(const TempDirectory& scratch, const Bytes& bytes,
 struct Written {
     LwobObject lwob;
     LwobChunks chunks;
+    Bytes bytes;
 };
 
 Written WriteAndRead(const TempDirectory& scratch, const Scene& scene) {
@@ -149,7 +153,8 @@ Written WriteAndRead(const TempDirectory& scratch, const Scene& scene) {
     EXPECT_TRUE(written) << error;
     Written result;
     EXPECT_EQ(ReadLwobFile(output, result.lwob), "");
-    result.chunks = ReadChunks(testsupport::ReadFileBytes(output));
+    result.bytes = testsupport::ReadFileBytes(output);
+    result.chunks = ReadChunks(result.bytes);
     return result;
 }
 
@@ -535,6 +540,8 @@ TEST(ConvertFile, BadValuesLeaveTheirObjectOutWithAReasonAndTheRestConverts) {
         {"reserved lamp kind", reserved, "lamp kind 3 is reserved"},
         {"negative intensity", dark, "lamp intensity -5"},
         {"sun without direction", zeroAxis, "lamp axes give no direction"},
+        {"point source and parallel", Lamp2("Odd lamp", 3, {0, 0, 10}, 255),
+         "lamp is both a point source and parallel rays"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.title);
@@ -570,6 +577,146 @@ TEST(ConvertFile, BadValuesLeaveTheirObjectOutWithAReasonAndTheRestConverts) {
     EXPECT_EQ(object.frame.axes, SceneFrame{}.axes);
     EXPECT_EQ(object.frame.origin, (std::array<float, 3>{5, 0, 0}));
     EXPECT_NE(FindPart(converted.conversion.scene, PartKind::BadAxis, "Flat"), nullptr);
+}
+
+TEST(ConvertFile, Shp2LampWordsAreReadAsImaginesOwnLampBits) {
+    // Point source 1, parallel 2; shape round 4, rectangular 8; no lens flare
+    // 0x10; fall-off 1/R 0x20, controlled 0x40, reserved 0x60; shadows 0x80.
+    constexpr int NoFlare = 0x10, Controlled = 0x40;
+    struct LampCase {
+        const char* title;
+        int bits;
+        LightKind kind;
+        std::vector<std::string> leftOut;
+        bool shadows;
+    };
+    const LampCase cases[] = {
+        {"point", 1 | NoFlare | Controlled, LightKind::Point, {}, false},
+        {"round point", 1 | 4 | NoFlare | Controlled, LightKind::Spot, {}, false},
+        {"rectangular point",
+         1 | 8 | NoFlare | Controlled,
+         LightKind::Spot,
+         {"rectangular beam"},
+         false},
+        {"parallel", 2 | NoFlare, LightKind::Directional, {}, false},
+        {"round parallel",
+         2 | 4 | NoFlare,
+         LightKind::Directional,
+         {"round beam of parallel rays"},
+         false},
+        {"parallel falling off",
+         2 | NoFlare | 0x20,
+         LightKind::Directional,
+         {"fall-off of parallel rays"},
+         false},
+        {"point without fall-off", 1 | NoFlare, LightKind::Point, {"no fall-off"}, false},
+        {"point as 1/R, flaring",
+         1 | 0x20,
+         LightKind::Point,
+         {"fall-off as 1/R", "lens flare"},
+         false},
+        {"reserved fall-off", 1 | NoFlare | 0x60, LightKind::Point, {"reserved fall-off"}, false},
+        {"shadowed point", 1 | NoFlare | Controlled | 0x80, LightKind::Point, {}, true},
+        {"bright lamp", 2 | NoFlare | 0x8000, LightKind::Directional, {}, false},
+    };
+    for (const LampCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        TdddObject lamp = Lamp2("Lamp", c.bits, {0, 0, 10}, 255);
+        lamp.axes = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+        TempDirectory scratch;
+        const Converted converted =
+            ConvertBytes(scratch, MakeTdddFile({{Named(Cube(1.0), "Box"), {}}, {lamp, {}}}));
+        ASSERT_EQ(converted.conversion.failure, ConvertFailure::None) << converted.conversion.error;
+        const SceneLight& light = converted.conversion.scene.objects.at(1).light;
+        EXPECT_EQ(light.kind, c.kind);
+        EXPECT_EQ(light.leftOut, c.leftOut);
+        EXPECT_EQ(light.shadows, c.shadows);
+        EXPECT_TRUE(converted.conversion.scene.leftOut.empty());
+    }
+    // The bits that the older word gives a conical sun, SHP2 gives a flaring
+    // point source; without either low bit an SHP2 object is no lamp.
+    TempDirectory scratch;
+    const Converted older = ConvertBytes(
+        scratch,
+        MakeTdddFile({{Named(Cube(1.0), "Box"), {}}, {Lamp("Lamp", 1 | 16, {0, 0, 10}, 255), {}}}));
+    EXPECT_EQ(older.conversion.scene.objects.at(1).light.kind, LightKind::Spot);
+    TdddObject plain = Named(Cube(1.0), "Plain");
+    plain.shape = std::array<int, 2>{2, 0x10 | 0x80};
+    plain.shapeId = "SHP2";
+    const Converted none = ConvertBytes(scratch, MakeTddd(plain));
+    EXPECT_EQ(none.conversion.scene.objects.at(0).light.kind, LightKind::None);
+}
+
+TEST(ConvertFile, BrightnessAndBrightObjectsReachTheLwobSurfaceAsLuminosity) {
+    struct BrightCase {
+        const char* title;
+        const char* properties; // "PRP1", "PRP2" or none
+        int firstByte;
+        int lampBits; // of SHP2, or -1 for none
+        int luminosity;
+    };
+    // LUMI is of 256, rounded; dither (PRP1's first byte) means nothing.
+    const BrightCase cases[] = {
+        {"half bright", "PRP2", 128, -1, 129},
+        {"fully bright", "PRP2", 255, -1, 256},
+        {"a bright object", nullptr, 0, 0x8000, 256},
+        {"bright flag over brightness", "PRP2", 64, 0x8000, 256},
+        {"dithered", "PRP1", 200, -1, -1},
+        {"not bright", "PRP2", 0, 0, -1},
+    };
+    TempDirectory scratch;
+    TdddObject plain = Named(Cube(1.0), "Box");
+    plain.properties = std::array<std::uint8_t, 8>{0, 40, 0, 0, 0, 0, 1, 0};
+    const Bytes plainLwob =
+        WriteAndRead(scratch, ConvertBytes(scratch, MakeTddd(plain)).conversion.scene).bytes;
+    for (const BrightCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        TdddObject box = Named(Cube(1.0), "Box");
+        if (c.properties != nullptr) {
+            box.properties =
+                std::array<std::uint8_t, 8>{std::uint8_t(c.firstByte), 40, 0, 0, 0, 0, 1, 0};
+            box.propertiesId = c.properties;
+        }
+        if (c.lampBits >= 0) {
+            box.shape = std::array<int, 2>{2, c.lampBits};
+            box.shapeId = "SHP2";
+        }
+        const Converted converted = ConvertBytes(scratch, MakeTddd(box));
+        ASSERT_EQ(converted.conversion.failure, ConvertFailure::None);
+        const Written written = WriteAndRead(scratch, converted.conversion.scene);
+        EXPECT_EQ(written.chunks.surfs.at("Box").luminosity, c.luminosity);
+        if (c.properties != nullptr && c.luminosity < 0) {
+            EXPECT_EQ(written.bytes, plainLwob);
+        }
+    }
+}
+
+TEST(ConvertFile, ChunksNotUnderstoodAreNamedOnceForTheFileWithTheirCount) {
+    TdddObject box = Named(Cube(1.0), "Box");
+    box.extraChunks = {{"PTH2", {0, 0}}, {"FOGL", {0, 0, 0, 1}}, {"BBOX", Bytes(24, 0)}};
+    TdddObject lid = Named(Moved(Cube(1.0), 2, 0, 0), "Lid");
+    lid.extraChunks = {{"FOGL", {0, 0, 0, 1}}};
+    TempDirectory scratch;
+    const Converted converted = ConvertBytes(scratch, MakeTdddFile({{box, {{lid, {}}}}}));
+    ASSERT_EQ(converted.conversion.failure, ConvertFailure::None);
+    const Scene& scene = converted.conversion.scene;
+    EXPECT_EQ(DescribeLeftOut(scene.leftOut), "3 chunks not read (PTH2, FOGL)");
+    ASSERT_EQ(scene.leftOut.size(), 2u);
+    EXPECT_EQ(scene.leftOut[1].name, "FOGL");
+    EXPECT_EQ(scene.leftOut[1].count, 2);
+    EXPECT_EQ(scene.leftOut[1].kind, PartKind::UnreadChunk);
+    // What the loader reads, and the bounding box it need not, say nothing.
+    TdddObject read = Named(Cube(1.0), "Box");
+    read.extraChunks = {{"BBOX", Bytes(24, 0)}};
+    read.specular = 0xFFFFFF;
+    read.shape = std::array<int, 2>{2, 0};
+    read.shapeId = "SHP2";
+    read.properties = std::array<std::uint8_t, 8>{0, 40, 0, 0, 0, 0, 1, 0};
+    read.propertiesId = "PRP2";
+    read.textures = {"wood.itx"};
+    const Converted understood = ConvertBytes(scratch, MakeTddd(read));
+    EXPECT_EQ(DescribeLeftOut(understood.conversion.scene.leftOut),
+              "1 procedural texture (wood.itx)");
 }
 
 TEST(ConvertFile, WhatNoOutputHoldsIsListedByKindAndName) {
@@ -820,10 +967,20 @@ TEST(ConvertFile, QuadwiseWritesTheSameBytesWhateverElseTheDescriptionHolds) {
     rich.brushes = {"Wood.iff"};
     rich.forms = true;
     rich.extraChunks = {{"FGR2", {0, 0}}, {"STND", {0, 0}}, {"PRP0", {0, 9, 0, 1, 0, 0}}};
+    // The chunks of later versions, and chunks no version of this reader knows.
+    TdddObject later = plain;
+    later.shape = std::array<int, 2>{0, 1 | 0x8000};
+    later.shapeId = "SHP2";
+    later.properties = std::array<std::uint8_t, 8>{255, 255, 9, 9, 50, 0, 1, 0};
+    later.propertiesId = "PRP2";
+    later.extraChunks = {{"FOGL", {0, 1, 0, 0}}, {"PTH2", {0, 0}}};
+    IffBuilder texture;
+    NamedFileChunk(texture, "TXT2", "marble.itx");
+    later.extraChunks.push_back({"TXT2", Bytes(texture.bytes.begin() + 8, texture.bytes.end())});
     TempDirectory scratch;
     std::vector<ProgramRun> runs;
     std::vector<Bytes> outputs;
-    for (const TdddObject& object : {plain, rich}) {
+    for (const TdddObject& object : {plain, rich, later}) {
         const std::string input = scratch.Join("in.iob");
         const std::string output = scratch.Join("out.lwo");
         ASSERT_TRUE(testsupport::WriteFileBytes(input, MakeTddd(object)));
@@ -836,4 +993,8 @@ TEST(ConvertFile, QuadwiseWritesTheSameBytesWhateverElseTheDescriptionHolds) {
     EXPECT_EQ(runs[1].standardError, runs[0].standardError);
     EXPECT_EQ(outputs[1], outputs[0]);
     EXPECT_FALSE(outputs[0].empty());
+    EXPECT_EQ(runs[2].exitStatus, 0);
+    EXPECT_EQ(runs[2].standardOutput, runs[0].standardOutput);
+    EXPECT_EQ(runs[2].standardError, runs[0].standardError);
+    EXPECT_EQ(outputs[2], outputs[0]);
 }

@@ -216,7 +216,7 @@ void WriteDescription(IffBuilder& out, TdddObject object) {
     }
     if (object.properties) {
         const auto& p = *object.properties;
-        out.Chunk("PRP1", std::vector<std::uint8_t>(p.begin(), p.end()));
+        out.Chunk(object.propertiesId.c_str(), std::vector<std::uint8_t>(p.begin(), p.end()));
     } else if (object.phong >= 0) {
         out.Chunk("PRP1", {0, 0, 0, 0, 0, 0, std::uint8_t(object.phong), 0});
     }
@@ -226,7 +226,7 @@ void WriteDescription(IffBuilder& out, TdddObject object) {
                   {0, std::uint8_t(word >> 16), std::uint8_t(word >> 8), std::uint8_t(word)});
     }
     if (object.shape) {
-        std::size_t shape = out.Begin("SHAP");
+        std::size_t shape = out.Begin(object.shapeId.c_str());
         out.U16(std::uint32_t((*object.shape)[0]) & 0xFFFF);
         out.U16(std::uint32_t((*object.shape)[1]) & 0xFFFF);
         out.End(shape);
@@ -382,6 +382,13 @@ TdddObject Lamp(const std::string& name, int lampBits, std::array<double, 3> pos
     lamp.position = position;
     lamp.size = std::array<double, 3>{1.0, 1.0, 1.0};
     lamp.intensity = intensity;
+    return lamp;
+}
+
+TdddObject Lamp2(const std::string& name, int lampBits, std::array<double, 3> position,
+                 double intensity) {
+    TdddObject lamp = Lamp(name, lampBits, position, intensity);
+    lamp.shapeId = "SHP2";
     return lamp;
 }
 

@@ -106,6 +106,8 @@ struct TdddObject {
     // phong byte alone); "INTS" or "INT1"; a "TXT4" per texture and a "BRS4"
     // per brush file name; a "FOR2" of Forms cross sections.
     std::optional<std::array<int, 2>> shape;
+    std::string shapeId = "SHAP";      // or "SHP2", whose lamp bits differ
+    std::string propertiesId = "PRP1"; // or "PRP2", whose first byte is brightness
     std::optional<std::array<double, 3>> position;
     std::optional<std::array<std::array<double, 3>, 3>> axes;
     std::optional<std::array<double, 3>> size;
@@ -190,8 +192,11 @@ TdddObject SeparateTriangles(int count);
 // A primitive sphere: no points, "SHAP" 0, its centre at POSI, radius SIZE x.
 TdddObject PrimitiveSphere(const std::string& name, std::array<double, 3> centre, double radius);
 // A lamp: "SHAP" with lamp bits at position, lit by intensity (INTS).
+// Lamp2 is the same with "SHP2" and its lamp bits.
 TdddObject Lamp(const std::string& name, int lampBits, std::array<double, 3> position,
                 double intensity);
+TdddObject Lamp2(const std::string& name, int lampBits, std::array<double, 3> position,
+                 double intensity);
 
 // A small car as Imagine users group one: an axis "Car" without faces holding
 // a flat red "Body", a "Cabin" whose windows are coloured face by face (a CLST

@@ -434,14 +434,19 @@ TEST(Batch, PartsLeftOutAreListedByKindAndNameForEachFormat) {
     TdddObject box = Cube(1.0);
     box.name = "Box";
     box.textures = {"marble.itx"};
+    box.extraChunks = {{"FOGL", {0, 1, 0, 0}}};
+    // Imagine 3's lamp word: a rectangular beam that flares, which glTF's
+    // lights cannot hold.
+    TdddObject panel = Lamp2("Panel", 1 | 8 | 0x40, {0, 3, 10}, 255);
+    panel.axes = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
     TdddObject floor;
     floor.name = "Floor";
     floor.shape = std::array<int, 2>{5, 0};
-    Write(library.root + "/studio.iob",
-          MakeTdddFile({{box, {}},
-                        {floor, {}},
-                        {Lamp("Sun", 1, {0, 0, 10}, 255), {}},
-                        {PrimitiveSphere("Ball", {3, 0, 0}, 1), {}}}));
+    Write(library.root + "/studio.iob", MakeTdddFile({{box, {}},
+                                                      {floor, {}},
+                                                      {Lamp("Sun", 1, {0, 0, 10}, 255), {}},
+                                                      {PrimitiveSphere("Ball", {3, 0, 0}, 1), {}},
+                                                      {panel, {}}}));
     Write(library.root + "/empty.iob",
           MakeTdddFile({{floor, {}}, {Lamp("Sun", 1, {0, 0, 10}, 255), {}}}));
     const struct {
@@ -450,13 +455,17 @@ TEST(Batch, PartsLeftOutAreListedByKindAndNameForEachFormat) {
         std::size_t parts;
     } formats[] = {
         {"lwo",
-         "1 procedural texture (marble.itx), 1 ground ('Floor'), 1 lamp ('Sun'; LWOB has no "
-         "lights)",
-         3},
+         "1 procedural texture (marble.itx), 1 ground ('Floor'), 2 lamps ('Sun', 'Panel'; LWOB "
+         "has no lights), 1 chunk not read (FOGL)",
+         5},
         {"obj",
-         "1 procedural texture (marble.itx), 1 ground ('Floor'), 1 lamp ('Sun'; OBJ has no lights)",
-         3},
-        {"glb", "1 procedural texture (marble.itx), 1 ground ('Floor')", 2},
+         "1 procedural texture (marble.itx), 1 ground ('Floor'), 2 lamps ('Sun', 'Panel'; OBJ has "
+         "no lights), 1 chunk not read (FOGL)",
+         5},
+        {"glb",
+         "1 procedural texture (marble.itx), 1 ground ('Floor'), 2 lamp properties ('Panel': "
+         "rectangular beam, 'Panel': lens flare), 1 chunk not read (FOGL)",
+         5},
     };
     for (const auto& format : formats) {
         SCOPED_TRACE(format.format);
@@ -474,6 +483,17 @@ TEST(Batch, PartsLeftOutAreListedByKindAndNameForEachFormat) {
             studio["leftOutParts"][0],
             (nlohmann::json{{"kind", "procedural-texture"}, {"name", "marble.itx"}, {"count", 1}}));
         EXPECT_EQ(studio["objectsOut"], 2) << "the box and the sphere";
+        const auto& parts = studio["leftOutParts"];
+        const auto has = [&parts](const nlohmann::json& part) {
+            return std::find(parts.begin(), parts.end(), part) != parts.end();
+        };
+        EXPECT_TRUE(has({{"kind", "unread-chunk"}, {"name", "FOGL"}, {"count", 1}})) << parts;
+        EXPECT_EQ(has({{"kind", "lamp-property"},
+                       {"name", "Panel"},
+                       {"reason", "rectangular beam"},
+                       {"count", 1}}),
+                  std::string(format.format) == "glb")
+            << parts;
         EXPECT_EQ(results["summary"]["withLeftOut"], 1);
         const nlohmann::json& empty = byFile["empty.iob"];
         EXPECT_EQ(empty["status"], "failed");
@@ -497,6 +517,41 @@ TEST(Batch, PartsLeftOutAreListedByKindAndNameForEachFormat) {
 // The same whole-file conversion in today's formats: a glb per file, or an
 // OBJ with its MTL beside it, each in place only when complete, and the
 // report's pictures drawn from the conversion whatever the format.
+// The JSON chunk of a glb file.
+nlohmann::json GlbJson(const std::string& path) {
+    const Bytes glb = testsupport::ReadFileBytes(path);
+    if (glb.size() < 20) {
+        ADD_FAILURE() << path << " is no glb";
+        return {};
+    }
+    const std::uint32_t length = std::uint32_t(glb[12]) | std::uint32_t(glb[13]) << 8 |
+                                 std::uint32_t(glb[14]) << 16 | std::uint32_t(glb[15]) << 24;
+    return nlohmann::json::parse(glb.begin() + 20, glb.begin() + 20 + length);
+}
+
+TEST(Batch, LampLuxScalesTheLightsOfGlbOutputs) {
+    Library library;
+    TdddObject sun = Lamp("Sun", 1, {0, 0, 10}, 255);
+    sun.axes = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+    Write(library.root + "/lit.iob",
+          MakeTdddFile({{Cube(2.0), {}}, {sun, {}}, {Lamp("Bulb", 2, {1, 1, 11}, 127.5), {}}}));
+    // The bulb is 10 from the cube's middle: its candela are a hundred times its lux.
+    const struct {
+        std::vector<std::string> options;
+        double sun, bulb;
+    } cases[] = {{{}, 1600, 800 * 100}, {{"--lamp-lux", "1"}, 1, 0.5 * 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        const auto [run, out, results] = RunFormat(library, "glb", c.options);
+        ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+        const nlohmann::json lights =
+            GlbJson(out + "/lit.glb")["extensions"]["KHR_lights_punctual"]["lights"];
+        ASSERT_EQ(lights.size(), 2u);
+        EXPECT_NEAR(lights[0]["intensity"].get<double>(), c.sun, 1e-9 * c.sun);
+        EXPECT_NEAR(lights[1]["intensity"].get<double>(), c.bulb, 1e-9 * c.bulb);
+    }
+}
+
 TEST(Batch, WritesEveryFormatFromTheSameConversion) {
     Library library;
     Write(library.root + "/car.iob", MakeTdddFile({ColouredCar()}));
@@ -1034,6 +1089,9 @@ TEST(Batch, QuadOptionsOutOfRangeOrWithAsQuadwiseAreUsageErrors) {
         {{"--as-quadwise", "--quads", "best"}, "--as-quadwise"},
         {{"--as-quadwise", "--quads", "greedy"}, "--as-quadwise"},
         {{"--as-quadwise", "--quad-angle", "5"}, "--as-quadwise"},
+        {{"--lamp-lux", "1"}, "--lamp-lux"}, // lights are glb's alone
+        {{"-f", "glb", "--lamp-lux", "0"}, "--lamp-lux"},
+        {{"-f", "glb", "--lamp-lux", "bright"}, "--lamp-lux"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));

@@ -724,6 +724,50 @@ TEST(Formats, LampsBecomeGltfLightsOfTheirKindColourAndIntensity) {
     }
 }
 
+TEST(Formats, BrightSurfacesGlowInTheirColourInGlbLwo2AndMtl) {
+    TempDirectory scratch;
+    const FileConversion conversion = ConvertBytes(scratch, MakeTdddFile(Imagine3Lamps()));
+    ASSERT_EQ(conversion.failure, ConvertFailure::None) << conversion.error;
+    // The box glows at brightness 128 of 255 in its orange; the ball, a
+    // bright object, fully in its blue; the plain floor not at all.
+    const tinygltf::Model model = ReadGlb(WriteGlb(scratch, conversion.scene, "glow"));
+    std::map<std::string, std::vector<double>> emission;
+    for (const tinygltf::Material& material : model.materials) {
+        emission[material.name] = material.emissiveFactor;
+    }
+    const double half = 128.0 / 255.0;
+    const std::vector<double> box = emission.at("Box"), ball = emission.at("Ball");
+    ASSERT_EQ(box.size(), 3u);
+    EXPECT_NEAR(box[0], half, 1e-12);
+    EXPECT_NEAR(box[1], Linear(128) * half, 1e-12);
+    EXPECT_NEAR(box[2], 0.0, 1e-12);
+    ASSERT_EQ(ball.size(), 3u);
+    EXPECT_NEAR(ball[0], 0.0, 1e-12);
+    EXPECT_NEAR(ball[1], 0.0, 1e-12);
+    EXPECT_NEAR(ball[2], 1.0, 1e-12);
+    EXPECT_EQ(emission.at("Floor"), (std::vector<double>{0.0, 0.0, 0.0}));
+
+    const Lwo2Object lwo2 = ReadLwo2(WriteLwo2(scratch, conversion.scene, "glow"));
+    std::map<std::string, float> luminosity;
+    for (const Lwo2Surface& surface : lwo2.surfaces) {
+        luminosity[surface.name] = surface.luminosity;
+    }
+    EXPECT_FLOAT_EQ(luminosity.at("Box"), float(half));
+    EXPECT_FLOAT_EQ(luminosity.at("Ball"), 1.0f);
+    EXPECT_EQ(luminosity.at("Floor"), -1.0f);
+
+    WriteObj(scratch, conversion.scene, "glow");
+    const std::string mtl = FileText(scratch.Join("glow.mtl"));
+    EXPECT_NE(mtl.find("newmtl Box\nKd 1.000000 0.501961 0.000000\nd 1.000000\nKe 0.501961 "
+                       "0.251965 0.000000\n"),
+              std::string::npos)
+        << mtl;
+    EXPECT_NE(mtl.find("Ke 0.000000 0.000000 1.000000\n"), std::string::npos) << mtl;
+    EXPECT_EQ(mtl.find("newmtl Floor\nKd 1.000000 1.000000 1.000000\nd 1.000000\n\n"),
+              mtl.find("newmtl Floor"))
+        << mtl;
+}
+
 TEST(Formats, SpecularGlossAndRefractionReachGlbAndMtl) {
     TdddObject glass = Named(Cube(1.0), "Glass");
     glass.specular = 0xFF8000;
@@ -1061,6 +1105,7 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
     TdddObject spot = Lamp("Spot", 2 | 16, {0, 0, 3}, 300);
     spot.axes = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
     inputs.emplace_back("glass under a spot", MakeTdddFile({{glass, {}}, {spot, {}}}));
+    inputs.emplace_back("Imagine 3 lamps and a glowing box", MakeTdddFile(Imagine3Lamps()));
     for (const auto& entry : fs::directory_iterator(fs::path(QUADWISE_SOURCE_DIR) / "examples")) {
         if (entry.is_regular_file()) {
             inputs.emplace_back(entry.path().filename().string(),

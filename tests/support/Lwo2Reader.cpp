@@ -185,6 +185,9 @@ std::string ReadSurface(Cursor in, Lwo2Surface& surface) {
         case Id("DIFF"):
             ok = floatAndEnvelope(surface.diffuse);
             break;
+        case Id("LUMI"):
+            ok = floatAndEnvelope(surface.luminosity);
+            break;
         case Id("SPEC"):
             ok = floatAndEnvelope(surface.specular);
             break;

@@ -72,7 +72,7 @@ struct Lwo2Surface {
     std::array<float, 3> colour{-1, -1, -1};
     // -1 where the sub-chunk is missing; the smoothing angle in radians.
     float diffuse = -1, specular = -1, glossiness = -1, reflection = -1, transmission = -1,
-          smoothing = -1, refraction = -1;
+          smoothing = -1, refraction = -1, luminosity = -1;
     std::int32_t side = -1;
     std::vector<Lwo2Block> blocks;
 };

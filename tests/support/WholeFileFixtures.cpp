@@ -32,6 +32,27 @@ TdddObject ColouredGrid(const std::vector<std::uint32_t>& squareColours) {
     return grid;
 }
 
+std::vector<TdddNode> Imagine3Lamps() {
+    TdddObject floor = Named(Cube(4.0), "Floor");
+    TdddObject box = Named(Moved(Cube(1.0), 0.5, 0.5, 4.0), "Box");
+    box.colour = 0xFF8000;
+    box.properties = std::array<std::uint8_t, 8>{128, 40, 0, 0, 0, 0, 0, 0};
+    box.propertiesId = "PRP2";
+    TdddObject ball = PrimitiveSphere("Ball", {3, 3, 5}, 1.0);
+    ball.colour = 0x0000FF;
+    ball.shape = std::array<int, 2>{0, 0x8000};
+    ball.shapeId = "SHP2";
+    const std::array<std::array<double, 3>, 3> down{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+    TdddObject bulb = Lamp2("Bulb", 1 | 0x10 | 0x40, {2, 2, 10}, 255);
+    TdddObject spot = Lamp2("Spot", 1 | 4 | 0x10 | 0x40, {1, 1, 12}, 200);
+    spot.axes = down;
+    TdddObject sun = Lamp2("Sun", 2 | 0x10 | 0x80, {0, 0, 50}, 255);
+    sun.axes = down;
+    TdddObject panel = Lamp2("Panel", 1 | 8 | 0x40, {-3, 2, 8}, 100);
+    panel.axes = down;
+    return {{floor, {}}, {box, {}}, {ball, {}}, {bulb, {}}, {spot, {}}, {sun, {}}, {panel, {}}};
+}
+
 std::vector<Case> Cases() {
     TdddNode car{Named(Cube(2.0), "Body"), {}};
     for (int i = 0; i < 4; ++i) {

@@ -52,6 +52,12 @@ constexpr int DoubleSided = 256;
 
 std::vector<Case> Cases();
 
+// What Imagine 3 and later write: a white "Floor" cube, an orange "Box" at
+// brightness 128 (PRP2), a blue primitive sphere "Ball" flagged bright
+// (SHP2), and SHP2 lamps above them: a point "Bulb", a round "Spot" and a
+// parallel "Sun", both shining down, and a rectangular, flaring "Panel".
+std::vector<TdddNode> Imagine3Lamps();
+
 // The triangles of the file in the order the descriptions are converted, each
 // as its set of points numbered across the whole file; points receives every
 // point of the descriptions with faces, in the file's a, b, c.
