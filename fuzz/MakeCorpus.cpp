@@ -323,6 +323,33 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
     add("car.iob", MakeTdddFile({ColouredCar()}));
     // Primitive spheres with specular highlights, a sun and a coloured bulb.
     add("molecule.iob", MakeTdddFile({Molecule()}));
+    // What Imagine 3 and later write: lamps by the lamp word of SHP2 (a
+    // point, a round spot, parallel rays, a rectangular flaring beam), a bright
+    // object, brightness in PRP2, and chunks no reader here understands.
+    add("imagine3.iob", [] {
+        TdddObject box = Cube(1.0);
+        box.name = "Box";
+        box.colour = 0xFF8000;
+        box.properties = std::array<std::uint8_t, 8>{128, 40, 0, 0, 0, 0, 1, 0};
+        box.propertiesId = "PRP2";
+        box.extraChunks = {{"FOGL", {0, 1, 0, 0}}, {"PTH2", {0, 0}}};
+        TdddObject ball = PrimitiveSphere("Ball", {3, 0, 0}, 1.0);
+        ball.shape = std::array<int, 2>{0, 0x8000};
+        ball.shapeId = "SHP2";
+        const std::array<std::array<double, 3>, 3> down{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+        TdddObject spot = Lamp2("Spot", 1 | 4 | 0x10 | 0x40, {1, 1, 8}, 255);
+        spot.axes = down;
+        TdddObject sun = Lamp2("Sun", 2 | 0x80, {0, 0, 40}, 255);
+        sun.axes = down;
+        TdddObject panel = Lamp2("Panel", 1 | 8 | 0x20, {-2, 0, 6}, 100);
+        panel.axes = down;
+        return MakeTdddFile({{box, {}},
+                             {ball, {}},
+                             {Lamp2("Bulb", 1, {2, 2, 6}, 255), {}},
+                             {spot, {}},
+                             {sun, {}},
+                             {panel, {}}});
+    }());
     // What no output holds beside a mesh: textures and brushes of every
     // version, a Forms object, a ground, lamps of every kind, and values
     // that make no object (a sphere of radius 0, a sun whose axes are zero).
@@ -332,7 +359,8 @@ std::vector<std::pair<std::string, Bytes>> Seeds() {
         box.specular = 0x80FF80;
         box.properties = std::array<std::uint8_t, 8>{0, 200, 30, 60, 40, 0, 1, 0};
         box.transmit = 0x404040;
-        for (const char* id : {"TXT1", "TXT3", "TXT4", "BRS1", "BRS2", "BRS3", "BRS4", "BRS5"}) {
+        for (const char* id :
+             {"TXT1", "TXT2", "TXT3", "TXT4", "BRS1", "BRS2", "BRS3", "BRS4", "BRS5"}) {
             IffBuilder chunk;
             NamedFileChunk(chunk, id, std::string(id) + ".odd");
             box.extraChunks.push_back(

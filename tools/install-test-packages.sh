@@ -7,7 +7,8 @@
 # decode brush pictures) and netpbm (an independent ILBM encoder for picture
 # fixtures), groff and man (the manual page check),
 # dpkg-dev and file (the package check), Chromium, its driver and Selenium (the
-# report is checked in a real browser). Uses sudo unless run as root.
+# report is checked in a real browser), Blender and numpy for its glTF importer
+# (lamps rendered as a user sees them). Uses sudo unless run as root.
 set -e
 if [ "$(id -u)" -eq 0 ]; then
     run=""
@@ -20,7 +21,7 @@ $run apt-get install -y -qq --no-install-recommends \
     build-essential cmake g++ googletest libgtest-dev libbenchmark-dev \
     libpng-dev libcli11-dev nlohmann-json3-dev libtinygltf-dev liblemon-dev libxxhash-dev pkg-config assimp-utils \
     openscenegraph ffmpeg netpbm groff-base man-db dpkg-dev file \
-    chromium chromium-driver python3 python3-selenium libjs-three >/dev/null
+    chromium chromium-driver python3 python3-selenium libjs-three blender python3-numpy >/dev/null
 # Khronos' glTF-Validator from the npm registry, for the glb checks, into the
 # folder of those tests (Node comes with the machine; Debian's otherwise).
 if ! command -v npm >/dev/null 2>&1; then
