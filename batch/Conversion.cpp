@@ -74,7 +74,9 @@ bool WriteBrushPictures(const Scene& scene, const ConversionJob& job, std::size_
             continue;
         }
         const std::string path = BrushPictureName(job.output, brush);
-        const std::vector<std::uint8_t>& png = scene.brushes[brush].png;
+        const std::vector<std::uint8_t>& png = job.format->pictureBeside != nullptr
+                                                   ? job.format->pictureBeside(scene.brushes[brush])
+                                                   : scene.brushes[brush].png;
         if (!WriteWholeFile(TemporaryName(path, index, parent), std::string(png.begin(), png.end()),
                             error)) {
             return false;
@@ -156,11 +158,13 @@ Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_
         return outcome;
     }
     PaintBrushes(scene, job.input, job.brushFolders);
-    for (const SceneBrush& brush : scene.brushes) {
+    for (std::size_t number = 0; number < scene.brushes.size(); ++number) {
+        const SceneBrush& brush = scene.brushes[number];
         std::string why;
         if (!brush.problem.empty()) {
             outcome.brushProblems.push_back({brush.name, brush.problem});
-        } else if (job.format->holdsBrush != nullptr && !job.format->holdsBrush(brush, why)) {
+        } else if (job.format->holdsBrush != nullptr &&
+                   !job.format->holdsBrush(scene, number, why)) {
             outcome.leftOutParts.push_back({PartKind::BrushMap, brush.name, why, 1});
         }
     }

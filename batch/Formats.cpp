@@ -32,17 +32,34 @@ bool WriteObj(const Scene& scene, const OutputFiles& files, const WriteSettings&
                          files.pictureNames, error, &kind);
 }
 
+bool LwobHolds(const Scene& scene, std::size_t brush, std::string& why) {
+    return LwobHoldsBrush(scene.brushes[brush], why);
+}
+
+bool GlbHolds(const Scene& scene, std::size_t brush, std::string& why) {
+    if (scene.brushes[brush].kind == BrushKind::Reflection) {
+        why = "glTF has no per-material environment";
+        return false;
+    }
+    return true;
+}
+
+// MTL's map_d takes a filter picture as opacity.
+const std::vector<std::uint8_t>& ObjPicture(const SceneBrush& brush) {
+    return brush.kind == BrushKind::Filter ? brush.opacityPng : brush.png;
+}
+
 } // namespace
 
 const std::vector<OutputFormat>& OutputFormats() {
     static const std::vector<OutputFormat> formats = {
-        {"lwo", ".lwo", "", "LightWave LWOB", WriteLwob, "LWOB has no lights", true,
-         LwobHoldsBrush},
+        {"lwo", ".lwo", "", "LightWave LWOB", WriteLwob, "LWOB has no lights", true, LwobHolds,
+         nullptr},
         {"lwo2", ".lwo", "", "LightWave 6 LWO2, a layer per object", WriteLwo2,
-         "LWO2 has no lights", true, nullptr},
-        {"glb", ".glb", "", "binary glTF 2.0", WriteGlb, nullptr, false, nullptr},
+         "LWO2 has no lights", true, nullptr, nullptr},
+        {"glb", ".glb", "", "binary glTF 2.0", WriteGlb, nullptr, false, GlbHolds, nullptr},
         {"obj", ".obj", ".mtl", "Wavefront OBJ with an MTL file of the same name", WriteObj,
-         "OBJ has no lights", true, nullptr},
+         "OBJ has no lights", true, ObjHoldsBrush, ObjPicture},
     };
     return formats;
 }

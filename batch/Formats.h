@@ -30,8 +30,7 @@ struct WriteSettings {
 
 // Writes scene into files. False with the reason in error and its kind in kind.
 using FormatWriter = bool (*)(const Scene& scene, const OutputFiles& files,
-                              const WriteSettings& settings, std::string& error,
-                              FailureKind& kind);
+                              const WriteSettings& settings, std::string& error, FailureKind& kind);
 
 struct OutputFormat {
     const char* name;               // as --format takes it
@@ -44,9 +43,12 @@ struct OutputFormat {
     const char* noLights;
     // Whether brush pictures are PNG files beside the output; glb holds its own.
     bool picturesBeside;
-    // Whether the format holds a brush's projection, and why not; none for a
-    // format that holds every brush.
-    bool (*holdsBrush)(const SceneBrush& brush, std::string& why);
+    // Whether the format holds brush number of the scene, and why not; none
+    // for a format that holds every brush.
+    bool (*holdsBrush)(const Scene& scene, std::size_t brush, std::string& why);
+    // The picture of a brush the format takes beside it, where it is not the
+    // brush's own; none for a format that takes every brush's own.
+    const std::vector<std::uint8_t>& (*pictureBeside)(const SceneBrush& brush);
 };
 
 // Every format; the first is the default.

@@ -33,6 +33,10 @@ using Look = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
 
 const Look DefaultLook{0xFFFFFF, 0, 0};
 
+// The brush of each kind that paints a surface, -1 for none.
+using Brushes = std::array<std::int32_t, BrushKinds>;
+constexpr Brushes NoBrushes{-1, -1, -1, -1, -1};
+
 // A face takes each value from the list that was applied, else the object's.
 Look FaceLook(const Object& object, const IndexedFace& face) {
     return Look{(object.faceLists & FaceColour) != 0 ? face.colour : object.colour,
@@ -74,9 +78,9 @@ class SurfaceTable {
     SurfaceTable(Scene& scene, const char* prefix) : scene(scene), prefix(prefix ? prefix : "") {}
 
     std::uint32_t Find(const std::string& objectName, const Look& look, const Object& object,
-                       bool doubleSided, std::int32_t brush) {
+                       bool doubleSided, const Brushes& brushes) {
         SceneSurface surface;
-        surface.brush = brush;
+        surface.brushes = brushes;
         std::tie(surface.colour, surface.reflect, surface.transmit) = look;
         surface.smooth = object.smooth;
         surface.doubleSided = doubleSided;
@@ -92,7 +96,7 @@ class SurfaceTable {
                       surface.specular,
                       surface.properties,
                       surface.brightness,
-                      brush};
+                      brushes};
         auto found = numbers.find(key);
         if (found != numbers.end()) {
             return found->second;
@@ -113,7 +117,7 @@ class SurfaceTable {
     // A brush makes a look of its own: its faces never share a surface, nor
     // a quad, with faces it does not paint.
     using Key = std::tuple<std::string, Look, bool, bool, bool, std::uint32_t, SurfaceProperties,
-                           std::uint8_t, std::int32_t>;
+                           std::uint8_t, Brushes>;
     Scene& scene;
     std::string prefix;
     std::map<Key, std::uint32_t> numbers;
@@ -264,8 +268,10 @@ namespace {
 void KeepPaintingBrushes(Scene& scene) {
     std::vector<std::int32_t> renumbered(scene.brushes.size(), -1);
     for (const SceneSurface& surface : scene.surfaces) {
-        if (surface.brush >= 0) {
-            renumbered[std::size_t(surface.brush)] = 0;
+        for (const std::int32_t brush : surface.brushes) {
+            if (brush >= 0) {
+                renumbered[std::size_t(brush)] = 0;
+            }
         }
     }
     std::vector<SceneBrush> kept;
@@ -276,8 +282,10 @@ void KeepPaintingBrushes(Scene& scene) {
         }
     }
     for (SceneSurface& surface : scene.surfaces) {
-        if (surface.brush >= 0) {
-            surface.brush = renumbered[std::size_t(surface.brush)];
+        for (std::int32_t& brush : surface.brushes) {
+            if (brush >= 0) {
+                brush = renumbered[std::size_t(brush)];
+            }
         }
     }
     scene.brushes = std::move(kept);
@@ -322,8 +330,8 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
     }
     Scene& scene = result.scene;
     SurfaceTable surfaces(scene, surfacePrefix);
-    // The colour brush each description hands down to its children, if any.
-    std::vector<std::int32_t> handedDown;
+    // The brushes each description hands down to its children, if any.
+    std::vector<Brushes> handedDown;
     for (const Description& description : InFileOrder(topLevel)) {
         PolyFace& object = *description.object;
         scene.objects.emplace_back();
@@ -336,18 +344,27 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
             result.error = std::string(OutOfMemory) + " (object '" + object.name + "')";
             break;
         }
-        // Its own first colour brush paints the description, else the one its
-        // parent hands down; one that applies to children is handed on.
-        const std::int32_t inherited =
-            description.parent >= 0 ? handedDown[std::size_t(description.parent)] : -1;
-        std::int32_t brush = inherited;
-        const BrushMap* own = ChooseBrush(object, scene.leftOut);
-        const bool toChildren = own != nullptr && (own->wrapFlags & BrushChildren) != 0;
-        if (own != nullptr && (object.faces.count > 0 || toChildren)) {
-            brush = std::int32_t(scene.brushes.size());
-            scene.brushes.push_back(SceneBrushOf(*own, object.colour));
+        // Of each kind, its own first brush paints the description, else the
+        // one its parent hands down; one that applies to children is handed on.
+        const Brushes inherited =
+            description.parent >= 0 ? handedDown[std::size_t(description.parent)] : NoBrushes;
+        Brushes brush = inherited;
+        Brushes handed = inherited;
+        const ChosenBrushes own = ChooseBrushes(object, scene.leftOut);
+        for (std::size_t kind = 0; kind < BrushKinds; ++kind) {
+            if (own[kind] == nullptr) {
+                continue;
+            }
+            const bool toChildren = (own[kind]->wrapFlags & BrushChildren) != 0;
+            if (object.faces.count > 0 || toChildren) {
+                brush[kind] = std::int32_t(scene.brushes.size());
+                scene.brushes.push_back(SceneBrushOf(*own[kind], object));
+            }
+            if (toChildren) {
+                handed[kind] = brush[kind];
+            }
         }
-        handedDown.push_back(toChildren ? brush : inherited);
+        handedDown.push_back(handed);
         if (object.faces.count == 0) {
             continue;
         }

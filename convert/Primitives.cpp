@@ -131,7 +131,8 @@ void KindOfShapLamp(std::uint32_t bits, SceneLight& light) {
     if (source == LampConical) {
         light.kind = LightKind::Spot;
     } else {
-        light.kind = (bits & LampKindBits) == LampSunlike ? LightKind::Directional : LightKind::Point;
+        light.kind =
+            (bits & LampKindBits) == LampSunlike ? LightKind::Directional : LightKind::Point;
     }
     light.cylindrical = source == LampCylindrical;
     light.shadows = (bits & LampShadows) != 0;
@@ -258,21 +259,25 @@ namespace {
 
 std::string BrushTypeName(std::uint16_t type) {
     switch (type) {
+    case 0:
+        return "colour";
     case 1:
         return "reflect";
     case 2:
         return "filter";
     case 3:
         return "altitude";
+    case 4:
+        return "reflection";
     default:
         break;
     }
     return "type " + std::to_string(type);
 }
 
-// Why a colour brush makes no projection; empty when it makes one. A flat
-// direction spans its size, which must be more than nothing; a wrapped one
-// goes round and needs none.
+// Why a brush makes no projection; empty when it makes one. A flat direction
+// spans its size, which must be more than nothing; a wrapped one goes round
+// and needs none.
 std::string BrushProblem(const BrushMap& brush) {
     if (!IsFrame(brush.axes)) {
         return "axes that are no frame";
@@ -287,32 +292,53 @@ std::string BrushProblem(const BrushMap& brush) {
 
 } // namespace
 
-const BrushMap* ChooseBrush(const Object& object, std::vector<LeftOutPart>& parts) {
-    const BrushMap* chosen = nullptr;
+ChosenBrushes ChooseBrushes(const Object& object, std::vector<LeftOutPart>& parts) {
+    ChosenBrushes chosen{};
     for (const BrushMap& brush : object.brushes) {
-        if (brush.type != BrushColour) {
+        if (brush.type > BrushReflection) {
             parts.push_back(
                 {PartKind::BrushMap, brush.name, BrushTypeName(brush.type) + " brush", 1});
-        } else if (chosen != nullptr) {
-            // glTF and OBJ take one picture of a surface's colour.
-            parts.push_back({PartKind::BrushMap, brush.name, "a second colour brush", 1});
-        } else if (const std::string problem = BrushProblem(brush); !problem.empty()) {
+            continue;
+        }
+        const BrushMap*& slot = chosen[brush.type];
+        // A reflection picture surrounds the object: it is not projected.
+        const std::string problem = brush.type == BrushReflection ? "" : BrushProblem(brush);
+        if (slot != nullptr) {
+            // glTF and OBJ take one picture of a kind a surface.
+            parts.push_back({PartKind::BrushMap, brush.name,
+                             "a second " + BrushTypeName(brush.type) + " brush", 1});
+        } else if (!problem.empty()) {
             parts.push_back({PartKind::BadValue, brush.name, "brush with " + problem, 1});
         } else {
-            chosen = &brush;
+            slot = &brush;
         }
     }
     return chosen;
 }
 
-SceneBrush SceneBrushOf(const BrushMap& brush, std::uint32_t colour) {
+SceneBrush SceneBrushOf(const BrushMap& brush, const Object& object) {
     SceneBrush scene;
     scene.name = brush.name;
+    scene.kind = BrushKind(brush.type);
     scene.wrapFlags = brush.wrapFlags;
     scene.position = LightWaveOf(brush.position);
     scene.axes = {LightWaveOf(brush.axes.x), LightWaveOf(brush.axes.y), LightWaveOf(brush.axes.z)};
     scene.size = {brush.size.x, brush.size.y, brush.size.z};
-    scene.colour = colour;
+    switch (scene.kind) {
+    case BrushKind::Colour:
+        scene.colour = object.colour;
+        break;
+    case BrushKind::Reflect:
+        scene.colour = object.reflect;
+        break;
+    case BrushKind::Filter:
+        scene.colour = object.transmit;
+        break;
+    case BrushKind::Altitude:
+    case BrushKind::Reflection:
+        scene.colour = 0; // no height
+        break;
+    }
     return scene;
 }
 

@@ -38,14 +38,17 @@ void SetLampReach(Scene& scene);
 // flags it a bright object, else the brightness of "PRP2".
 std::uint8_t BrightnessOf(const Object& object);
 
-// The colour brush that paints the description itself: its first colour
-// brush whose frame makes a projection, or none. Every other brush is
-// appended to parts: a brush of another type, a further colour brush, and a
-// colour brush whose frame or size makes no projection.
-const BrushMap* ChooseBrush(const Object& object, std::vector<LeftOutPart>& parts);
+// The brush of each kind (colour, reflect, filter, altitude, reflection)
+// that paints the description itself: its first brush of that kind whose
+// frame makes a projection, or none. Every other brush is appended to parts:
+// a brush of a type no output holds, a further brush of a kind, and one
+// whose frame or size makes no projection.
+using ChosenBrushes = std::array<const BrushMap*, BrushKinds>;
+ChosenBrushes ChooseBrushes(const Object& object, std::vector<LeftOutPart>& parts);
 // A brush as the outputs paint it, in LightWave's frame; its picture is
-// found and decoded later. colour shows where it paints nothing.
-SceneBrush SceneBrushOf(const BrushMap& brush, std::uint32_t colour);
+// found and decoded later. Where it paints nothing the object's own value of
+// what it paints shows.
+SceneBrush SceneBrushOf(const BrushMap& brush, const Object& object);
 
 // Appends what the description holds that no output takes: procedural
 // textures, face subgroups and states, each chunk not understood, and, for

@@ -90,19 +90,36 @@ int SamplerWrap(PictureSampling sampling) {
     return TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
 }
 
+// The picture glTF takes of a brush: a colour brush's own, the others' in
+// the form glTF's materials read; none of a reflection brush.
+const std::vector<std::uint8_t>* GltfPicture(const SceneBrush& brush) {
+    switch (brush.kind) {
+    case BrushKind::Colour:
+        return &brush.png;
+    case BrushKind::Reflect:
+    case BrushKind::Filter:
+    case BrushKind::Altitude:
+        return brush.gltfPng.empty() ? nullptr : &brush.gltfPng;
+    case BrushKind::Reflection:
+        break;
+    }
+    return nullptr;
+}
+
 // Each painted brush's picture as an image in the buffer, its sampler and its
-// texture; the texture of each brush, -1 for one that paints nothing.
+// texture; the texture of each brush, -1 for one that paints nothing here.
 std::vector<int> AddPictures(const Scene& scene, Packer& packer, tinygltf::Model& model) {
     std::vector<int> textures(scene.brushes.size(), -1);
     for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
         const SceneBrush& brush = scene.brushes[i];
-        if (!brush.Painted()) {
+        const std::vector<std::uint8_t>* picture = GltfPicture(brush);
+        if (!brush.Painted() || picture == nullptr) {
             continue;
         }
         tinygltf::Image image;
         image.name = Utf8FromLatin1(brush.name);
         image.mimeType = "image/png";
-        image.bufferView = packer.AddView(brush.png);
+        image.bufferView = packer.AddView(*picture);
         model.images.push_back(image);
         // A brush's pixels stay square close up, as Imagine paints them.
         tinygltf::Sampler sampler;
@@ -120,32 +137,98 @@ std::vector<int> AddPictures(const Scene& scene, Packer& packer, tinygltf::Model
     return textures;
 }
 
-tinygltf::Material MakeMaterial(const SceneSurface& surface, int texture) {
+// The kinds of brush whose pictures glTF places on a surface, each with a
+// set of texture coordinates of its own, numbered in this order.
+constexpr BrushKind PlacedKinds[] = {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter,
+                                     BrushKind::Altitude};
+
+// The brushes that place a picture on surface, in the order of their
+// texture coordinate sets.
+std::vector<const SceneBrush*> PlacingBrushes(const Scene& scene, const SceneSurface& surface) {
+    std::vector<const SceneBrush*> brushes;
+    for (const BrushKind kind : PlacedKinds) {
+        const SceneBrush* brush = PaintingBrush(scene, surface, kind);
+        if (brush != nullptr && GltfPicture(*brush) != nullptr) {
+            brushes.push_back(brush);
+        }
+    }
+    return brushes;
+}
+
+// The texture of the surface's brush of that kind and the set of texture
+// coordinates it is placed by; false where none paints the surface here.
+bool TextureOf(const Scene& scene, const SceneSurface& surface, BrushKind kind,
+               const std::vector<int>& textures, int& texture, int& set) {
+    const std::vector<const SceneBrush*> placing = PlacingBrushes(scene, surface);
+    for (std::size_t k = 0; k < placing.size(); ++k) {
+        if (placing[k]->kind == kind) {
+            texture = textures[std::size_t(placing[k] - scene.brushes.data())];
+            set = int(k);
+            return texture >= 0;
+        }
+    }
+    return false;
+}
+
+tinygltf::Value Number(double value) {
+    return tinygltf::Value(value);
+}
+
+tinygltf::Value TextureInfo(int texture, int set) {
+    tinygltf::Value::Object info;
+    info["index"] = tinygltf::Value(texture);
+    if (set != 0) {
+        info["texCoord"] = tinygltf::Value(set);
+    }
+    return tinygltf::Value(info);
+}
+
+tinygltf::Material MakeMaterial(const Scene& scene, const SceneSurface& surface,
+                                const std::vector<int>& textures) {
     tinygltf::Material material;
     material.name = Utf8FromLatin1(surface.name);
-    material.pbrMetallicRoughness.baseColorFactor = {LinearFromSrgb((surface.colour >> 16) & 0xFF),
-                                                     LinearFromSrgb((surface.colour >> 8) & 0xFF),
-                                                     LinearFromSrgb(surface.colour & 0xFF), 1.0};
-    if (texture >= 0) {
+    const std::array<double, 3> base = GltfBaseColour(surface);
+    material.pbrMetallicRoughness.baseColorFactor = {base[0], base[1], base[2], 1.0};
+    int texture = -1, set = 0;
+    if (TextureOf(scene, surface, BrushKind::Colour, textures, texture, set)) {
         // The picture carries the colour, its border the surface's own.
         material.pbrMetallicRoughness.baseColorFactor = {1.0, 1.0, 1.0, 1.0};
         material.pbrMetallicRoughness.baseColorTexture.index = texture;
+        material.pbrMetallicRoughness.baseColorTexture.texCoord = set;
     }
     if (surface.brightness != 0) {
         // The surface lights itself in its own colour, or its picture's.
         const double glow = Luminosity(surface);
-        const auto& base = material.pbrMetallicRoughness.baseColorFactor;
-        material.emissiveFactor = {base[0] * glow, base[1] * glow, base[2] * glow};
-        if (texture >= 0) {
+        const auto& colour = material.pbrMetallicRoughness.baseColorFactor;
+        material.emissiveFactor = {colour[0] * glow, colour[1] * glow, colour[2] * glow};
+        if (material.pbrMetallicRoughness.baseColorTexture.index >= 0) {
             material.emissiveTexture.index = texture;
+            material.emissiveTexture.texCoord = set;
         }
     }
-    material.pbrMetallicRoughness.metallicFactor = 0.0;
+    material.pbrMetallicRoughness.metallicFactor = GltfMetalness(surface);
     material.pbrMetallicRoughness.roughnessFactor = GltfRoughness(surface);
+    if (TextureOf(scene, surface, BrushKind::Reflect, textures, texture, set)) {
+        // The picture says how much reflects, pixel by pixel, and smooths
+        // the surface's roughness as much.
+        material.pbrMetallicRoughness.metallicFactor = 1.0;
+        material.pbrMetallicRoughness.roughnessFactor = GltfRoughness(surface, false);
+        material.pbrMetallicRoughness.metallicRoughnessTexture.index = texture;
+        material.pbrMetallicRoughness.metallicRoughnessTexture.texCoord = set;
+    }
+    if (TextureOf(scene, surface, BrushKind::Altitude, textures, texture, set)) {
+        material.normalTexture.index = texture;
+        material.normalTexture.texCoord = set;
+    }
     material.doubleSided = surface.doubleSided;
-    if (surface.transmit != 0) {
+    const bool filtered = TextureOf(scene, surface, BrushKind::Filter, textures, texture, set);
+    if (surface.transmit != 0 || filtered) {
         tinygltf::Value::Object transmission;
-        transmission["transmissionFactor"] = tinygltf::Value(ColourAverage(surface.transmit));
+        transmission["transmissionFactor"] =
+            Number(filtered ? 1.0 : ColourAverage(surface.transmit));
+        if (filtered) {
+            transmission["transmissionTexture"] = TextureInfo(texture, set);
+        }
         material.extensions[Transmission] = tinygltf::Value(transmission);
     }
     if (surface.specularGiven) {
@@ -277,45 +360,129 @@ void PlaceNode(tinygltf::Node& node, const Placement& own, const Placement* pare
     }
 }
 
+// Tangents of the vertices for a normal map placed by the coordinates of
+// set: each the direction in which the picture's u grows, along the surface,
+// with w saying whether the picture's up (v falling) lies at n × t or
+// against it; summed over the triangles of a vertex (their coordinates as
+// the vertices hold them), and any direction along the surface where the
+// picture gives none.
+std::vector<float> Tangents(const std::vector<float>& positions, const std::vector<float>& normals,
+                            const std::vector<float>& coords, std::size_t sets, std::size_t set,
+                            const std::vector<std::uint32_t>& indices) {
+    using Vec = std::array<double, 3>;
+    const std::size_t vertices = positions.size() / 3;
+    std::vector<Vec> alongU(vertices, Vec{}), alongV(vertices, Vec{});
+    const auto at = [&](const std::vector<float>& values, std::uint32_t vertex) {
+        return Vec{double(values[3 * vertex]), double(values[3 * vertex + 1]),
+                   double(values[3 * vertex + 2])};
+    };
+    const auto uv = [&](std::uint32_t vertex, std::size_t k) {
+        return double(coords[(vertex * sets + set) * 2 + k]);
+    };
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const std::uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        const Vec p0 = at(positions, a), p1 = at(positions, b), p2 = at(positions, c);
+        const double du1 = uv(b, 0) - uv(a, 0), dv1 = uv(b, 1) - uv(a, 1);
+        const double du2 = uv(c, 0) - uv(a, 0), dv2 = uv(c, 1) - uv(a, 1);
+        const double area = du1 * dv2 - du2 * dv1;
+        if (!(std::fabs(area) > 1e-20)) {
+            continue;
+        }
+        Vec u{}, v{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double e1 = p1[i] - p0[i], e2 = p2[i] - p0[i];
+            u[i] = (e1 * dv2 - e2 * dv1) / area;
+            v[i] = (e2 * du1 - e1 * du2) / area;
+        }
+        for (const std::uint32_t vertex : {a, b, c}) {
+            for (std::size_t i = 0; i < 3; ++i) {
+                alongU[vertex][i] += u[i];
+                alongV[vertex][i] += v[i];
+            }
+        }
+    }
+    std::vector<float> tangents;
+    tangents.reserve(vertices * 4);
+    for (std::uint32_t vertex = 0; vertex < vertices; ++vertex) {
+        const Vec n = at(normals, vertex);
+        Vec t = alongU[vertex];
+        const auto along = [&n](Vec& w) {
+            const double d = w[0] * n[0] + w[1] * n[1] + w[2] * n[2];
+            for (std::size_t i = 0; i < 3; ++i) {
+                w[i] -= d * n[i];
+            }
+            return std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        };
+        double length = along(t);
+        if (!(length > 1e-12)) {
+            // Any direction along the surface: across the normal's smallest part.
+            const std::size_t least =
+                std::fabs(n[0]) <= std::fabs(n[1]) && std::fabs(n[0]) <= std::fabs(n[2])
+                    ? 0
+                    : (std::fabs(n[1]) <= std::fabs(n[2]) ? 1 : 2);
+            t = Vec{};
+            t[least] = 1.0;
+            length = along(t);
+        }
+        const Vec& v = alongV[vertex];
+        const Vec cross{n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2],
+                        n[0] * t[1] - n[1] * t[0]};
+        const double up = -(cross[0] * v[0] + cross[1] * v[1] + cross[2] * v[2]);
+        for (std::size_t i = 0; i < 3; ++i) {
+            tangents.push_back(float(t[i] / length));
+        }
+        tangents.push_back(up < 0.0 ? -1.0f : 1.0f);
+    }
+    return tangents;
+}
+
 // One primitive of the object's polygons of one surface.
-// With a brush, one primitive's vertex is a point, a normal and a place on
-// the picture: corners on either side of a wrap's seam are vertices apart.
+// With brushes, one primitive's vertex is a point, a normal and a place on
+// each picture: corners on either side of a wrap's seam are vertices apart.
 tinygltf::Primitive MakePrimitive(const SceneObject& object, const Placement& place,
                                   const CornerNormals& shading, std::uint32_t surface,
-                                  const SceneBrush* brush,
+                                  const std::vector<const SceneBrush*>& brushes,
                                   const std::vector<std::uint32_t>& firstCorner, Packer& packer,
                                   tinygltf::Model& model) {
-    using Key = std::tuple<std::uint32_t, std::uint32_t, float, float>;
+    const std::size_t sets = brushes.size();
+    // A place on each picture: u and v of each set of coordinates.
+    using Places = std::array<float, 2 * std::size(PlacedKinds)>;
+    using Key = std::tuple<std::uint32_t, std::uint32_t, Places>;
     std::map<Key, std::uint32_t> vertexOf;
     std::vector<float> positions, normals, coords;
     std::vector<std::uint32_t> indices;
-    auto vertex = [&](std::uint32_t point, std::uint32_t normal, std::array<float, 2> coord) {
-        auto [at, added] = vertexOf.emplace(Key{point, normal, coord[0], coord[1]},
-                                            std::uint32_t(vertexOf.size()));
+    auto vertex = [&](std::uint32_t point, std::uint32_t normal, const Places& places) {
+        auto [at, added] =
+            vertexOf.emplace(Key{point, normal, places}, std::uint32_t(vertexOf.size()));
         if (added) {
             const auto p = place.Local(GltfFromLightWave(object.points[point]), false);
             const auto n = place.Local(GltfFromLightWave(shading.normals[normal]), true);
             positions.insert(positions.end(), p.begin(), p.end());
             normals.insert(normals.end(), n.begin(), n.end());
-            coords.insert(coords.end(), coord.begin(), coord.end());
+            coords.insert(coords.end(), places.begin(), places.begin() + std::ptrdiff_t(2 * sets));
         }
         return at->second;
     };
+    std::vector<std::array<std::array<float, 2>, 4>> corners(sets);
     for (std::size_t i = 0; i < object.polygons.size(); ++i) {
         const ScenePolygon& polygon = object.polygons[i];
         if (polygon.surface != surface) {
             continue;
         }
-        std::array<std::array<float, 2>, 4> corners{};
-        if (brush != nullptr) {
-            corners = PolygonTexCoords(*brush, object, polygon);
+        for (std::size_t k = 0; k < sets; ++k) {
+            corners[k] = PolygonTexCoords(*brushes[k], object, polygon);
         }
         // Each corner a vertex of its point and normal; the polygon's points
         // stand for its corners while it is cut into mirrored triangles.
         ScenePolygon vertices = polygon;
-        for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
-            vertices.corners[k] =
-                vertex(polygon.corners[k], shading.corners[firstCorner[i] + k], corners[k]);
+        for (std::uint32_t c = 0; c < polygon.cornerCount; ++c) {
+            Places places{};
+            for (std::size_t k = 0; k < sets; ++k) {
+                places[2 * k] = corners[k][c][0];
+                places[2 * k + 1] = corners[k][c][1];
+            }
+            vertices.corners[c] =
+                vertex(polygon.corners[c], shading.corners[firstCorner[i] + c], places);
         }
         std::array<std::uint32_t, 6> triangles;
         const std::size_t count = MirroredTriangles(vertices, triangles);
@@ -340,10 +507,24 @@ tinygltf::Primitive MakePrimitive(const SceneObject& object, const Placement& pl
     primitive.attributes["NORMAL"] =
         packer.Add(normals.data(), normals.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
                    TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, vertices);
-    if (brush != nullptr) {
-        primitive.attributes["TEXCOORD_0"] =
-            packer.Add(coords.data(), coords.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
+    for (std::size_t k = 0; k < sets; ++k) {
+        std::vector<float> set;
+        set.reserve(vertices * 2);
+        for (std::size_t v = 0; v < vertices; ++v) {
+            set.push_back(coords[(v * sets + k) * 2]);
+            set.push_back(coords[(v * sets + k) * 2 + 1]);
+        }
+        primitive.attributes["TEXCOORD_" + std::to_string(k)] =
+            packer.Add(set.data(), set.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
+        if (brushes[k]->kind == BrushKind::Altitude) {
+            // A normal map needs the picture's directions along the surface.
+            const std::vector<float> tangents =
+                Tangents(positions, normals, coords, sets, k, indices);
+            primitive.attributes["TANGENT"] = packer.Add(
+                tangents.data(), tangents.size() * sizeof(float), TINYGLTF_TARGET_ARRAY_BUFFER,
+                TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, vertices);
+        }
     }
     primitive.indices =
         packer.Add(indices.data(), indices.size() * sizeof(std::uint32_t),
@@ -369,7 +550,7 @@ tinygltf::Mesh MakeMesh(const Scene& scene, const SceneObject& object, const Pla
     mesh.name = Utf8FromLatin1(object.name);
     for (std::uint32_t surface : surfaces) {
         mesh.primitives.push_back(MakePrimitive(object, place, shading, surface,
-                                                PaintingBrush(scene, scene.surfaces[surface]),
+                                                PlacingBrushes(scene, scene.surfaces[surface]),
                                                 firstCorner, packer, model));
     }
     return mesh;
@@ -389,9 +570,7 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error,
     };
     const std::vector<int> textures = AddPictures(scene, packer, model);
     for (const SceneSurface& surface : scene.surfaces) {
-        model.materials.push_back(MakeMaterial(surface, PaintingBrush(scene, surface) != nullptr
-                                                            ? textures[std::size_t(surface.brush)]
-                                                            : -1));
+        model.materials.push_back(MakeMaterial(scene, surface, textures));
         for (const auto& extension : model.materials.back().extensions) {
             use(extension.first.c_str());
         }
@@ -454,8 +633,9 @@ bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& erro
                    FailureKind* kind, const GlbOptions& options) {
     // tinygltf and its JSON library report with exceptions: a name that is no
     // UTF-8, a number JSON cannot hold, a buffer beyond its sizes.
-    return WriteWithoutThrowing(outputName, error, kind,
-                                [&](FailureKind&) { return WriteModel(scene, outputName, error, options); });
+    return WriteWithoutThrowing(outputName, error, kind, [&](FailureKind&) {
+        return WriteModel(scene, outputName, error, options);
+    });
 }
 
 } // namespace quadwise

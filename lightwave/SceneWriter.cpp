@@ -37,9 +37,9 @@ void SubChunkVector(IffStream& out, const char (&id)[5], const std::array<float,
     }
 }
 
-void SubChunkText(IffStream& out, const char (&id)[5], const std::string& text) {
+void SubChunkText(IffStream& out, std::uint32_t id, const std::string& text) {
     const std::size_t bytes = (text.size() + 2) / 2 * 2;
-    out.WriteU32(FourCC(id));
+    out.WriteU32(id);
     out.WriteU16(std::uint32_t(bytes));
     out.WriteBytes(text.c_str(), std::int32_t(text.size()) + 1);
     out.PadEven();
@@ -72,6 +72,11 @@ std::uint16_t TextureWrap(PictureSampling sampling) {
 // and Z, moved by half the difference of the borders where they differ (the
 // left and top ones are the smaller), rows counting down Z.
 void WriteTexture(IffStream& out, const SceneBrush& brush, const std::string& picture) {
+    // A texture block opens with what it textures: colour, reflection,
+    // transparency or bump.
+    constexpr std::uint32_t Textures[] = {FourCC("CTEX"), FourCC("RTEX"), FourCC("TTEX"),
+                                          FourCC("BTEX")};
+    const auto kind = std::size_t(brush.kind);
     const double across = double(brush.size[0]) / double(brush.across); // a pixel's width
     const double down = double(brush.size[2]) / double(brush.down);
     const double right = (double(brush.width - brush.across) / 2.0 - double(brush.left)) * across;
@@ -85,8 +90,8 @@ void WriteTexture(IffStream& out, const SceneBrush& brush, const std::string& pi
     size[0] = float(across * double(brush.width));
     size[1] = float(down * double(brush.height));
     size[2] = brush.size[1];
-    SubChunkText(out, "CTEX", "Planar Image Map");
-    SubChunkText(out, "TIMG", picture);
+    SubChunkText(out, Textures[kind < std::size(Textures) ? kind : 0], "Planar Image Map");
+    SubChunkText(out, FourCC("TIMG"), picture);
     // No pixel blending: a brush's pixels stay square, as Imagine paints them.
     SubChunkU16(out, "TFLG", TextureAxisZ);
     SubChunkVector(out, "TSIZ", size);
@@ -95,10 +100,19 @@ void WriteTexture(IffStream& out, const SceneBrush& brush, const std::string& pi
     out.WriteU16(4);
     out.WriteU16(TextureWrap(SamplingAcross(brush)));
     out.WriteU16(TextureWrap(SamplingDown(brush)));
+    if (brush.kind == BrushKind::Altitude) {
+        // The picture's full range raises the surface by its own amplitude.
+        out.WriteU32(FourCC("TAMP"));
+        out.WriteU16(4);
+        out.WriteU32(FloatBits(1.0f));
+    }
 }
 
-void WriteSurface(IffStream& out, const SceneSurface& surface, const SceneBrush* brush,
-                  const std::string& picture) {
+// The picture of each kind of brush that LWOB holds for a surface, by kind;
+// an empty name for none.
+using SurfacePictures = std::array<std::pair<const SceneBrush*, std::string>, BrushKinds>;
+
+void WriteSurface(IffStream& out, const SceneSurface& surface, const SurfacePictures& pictures) {
     const std::string& name = surface.name;
     out.WriteBytes(name.c_str(), std::int32_t(name.size()) + 1);
     out.PadEven();
@@ -125,6 +139,13 @@ void WriteSurface(IffStream& out, const SceneSurface& surface, const SceneBrush*
         SubChunkU16(out, "GLOS",
                     std::uint32_t(std::lround(SpecularExponent(surface.properties.hardness))));
     }
+    if (const auto& [reflection, picture] = pictures[std::size_t(BrushKind::Reflection)];
+        reflection != nullptr) {
+        // The surroundings as a spherical reflection map.
+        constexpr std::uint32_t SphericalMap = 2;
+        SubChunkU16(out, "RFLT", SphericalMap);
+        SubChunkText(out, FourCC("RIMG"), picture);
+    }
     if (RefractionShows(surface)) {
         out.WriteU32(FourCC("RIND"));
         out.WriteU16(4);
@@ -135,14 +156,21 @@ void WriteSurface(IffStream& out, const SceneSurface& surface, const SceneBrush*
         out.WriteU16(4);
         out.WriteU32(FloatBits(SmoothingAngle));
     }
-    if (brush != nullptr) {
-        WriteTexture(out, *brush, picture);
+    for (const BrushKind kind :
+         {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter, BrushKind::Altitude}) {
+        const auto& [brush, picture] = pictures[std::size_t(kind)];
+        if (brush != nullptr) {
+            WriteTexture(out, *brush, picture);
+        }
     }
 }
 
 } // namespace
 
 bool LwobHoldsBrush(const SceneBrush& brush, std::string& why) {
+    if (brush.kind == BrushKind::Reflection) {
+        return true; // a reflection map surrounds the object, unplaced
+    }
     if ((brush.wrapFlags & BrushWrapBits) != BrushFlat) {
         why = "LWOB's image maps cannot hold a wrapped brush";
         return false;
@@ -237,15 +265,17 @@ bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& err
 
     for (const SceneSurface& surface : scene.surfaces) {
         out.BeginChunk(FourCC("SURF"));
-        const SceneBrush* brush = PaintingBrush(scene, surface);
-        const auto number = std::size_t(surface.brush);
-        std::string why;
-        if (brush != nullptr && pictureNames != nullptr && number < pictureNames->size() &&
-            !(*pictureNames)[number].empty() && LwobHoldsBrush(*brush, why)) {
-            WriteSurface(out, surface, brush, (*pictureNames)[number]);
-        } else {
-            WriteSurface(out, surface, nullptr, "");
+        SurfacePictures pictures{};
+        for (std::size_t kind = 0; kind < BrushKinds; ++kind) {
+            const SceneBrush* brush = PaintingBrush(scene, surface, BrushKind(kind));
+            const auto number = std::size_t(surface.brushes[kind]);
+            std::string why;
+            if (brush != nullptr && pictureNames != nullptr && number < pictureNames->size() &&
+                !(*pictureNames)[number].empty() && LwobHoldsBrush(*brush, why)) {
+                pictures[kind] = {brush, (*pictureNames)[number]};
+            }
         }
+        WriteSurface(out, surface, pictures);
         out.EndChunk();
     }
     if (!out.FinishForm()) {

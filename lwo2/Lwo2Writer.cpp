@@ -66,18 +66,32 @@ void SubChunkFloat(IffStream& out, const char (&id)[5], float value, bool envelo
     }
 }
 
+// The kinds of brush placed on the surface by a UV map, each a block of its
+// own, on the channel it paints; a reflection picture surrounds the object.
+constexpr BrushKind PlacedKinds[] = {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter,
+                                     BrushKind::Altitude};
+
 // The brushes whose pictures are beside the object, by brush; none for others.
 struct Pictures {
     const Scene& scene;
     const std::vector<std::string>* names;
 
-    const SceneBrush* Of(const SceneSurface& surface) const {
-        const SceneBrush* brush = PaintingBrush(scene, surface);
-        const auto number = std::size_t(surface.brush);
+    const SceneBrush* Of(const SceneSurface& surface, BrushKind kind) const {
+        const SceneBrush* brush = PaintingBrush(scene, surface, kind);
+        const auto number = std::size_t(surface.Brush(kind));
         return brush != nullptr && names != nullptr && number < names->size() &&
                        !(*names)[number].empty()
                    ? brush
                    : nullptr;
+    }
+    // Whether brush number places its picture on surface by a UV map.
+    bool Places(const SceneSurface& surface, std::int32_t number) const {
+        for (const BrushKind kind : PlacedKinds) {
+            if (surface.Brush(kind) == number && Of(surface, kind) != nullptr) {
+                return true;
+            }
+        }
+        return false;
     }
 };
 
@@ -134,10 +148,15 @@ class SubChunks {
     }
 };
 
-// The image map: the picture of CLIP brush + 1 painting the colour, on the
-// brush's UV map, wrapping as the brush does. The texture mapping is the
-// identity, which a UV map needs none of but readers expect.
+// The image map: the picture of CLIP brush + 1 on the channel it paints
+// (colour, reflection, transparency, bump), on the brush's UV map, wrapping
+// as the brush does. The texture mapping is the identity, which a UV map
+// needs none of but readers expect. Blocks of one surface are ordered by
+// kind.
 void WriteImageMap(IffStream& out, const SceneBrush& brush, std::size_t number) {
+    constexpr std::uint32_t Channels[] = {FourCC("COLR"), FourCC("REFL"), FourCC("TRAN"),
+                                          FourCC("BUMP")};
+    const auto kind = std::size_t(brush.kind) < std::size(Channels) ? std::size_t(brush.kind) : 0;
     constexpr std::uint32_t ProjectionUv = 5;
     const auto wrap = [](PictureSampling sampling) {
         constexpr std::uint32_t WrapRepeat = 1, WrapMirror = 2, WrapEdge = 3;
@@ -148,9 +167,9 @@ void WriteImageMap(IffStream& out, const SceneBrush& brush, std::size_t number) 
     SubChunks block;
     const std::size_t blok = block.Open("BLOK");
     const std::size_t header = block.Open("IMAP");
-    block.Text("\x80");
+    block.Text(std::string(1, char(0x80 + kind)));
     const std::size_t channel = block.Open("CHAN");
-    block.U32(FourCC("COLR"));
+    block.U32(Channels[kind]);
     block.Close(channel);
     block.U16s("ENAB", {1});
     block.Close(header);
@@ -175,7 +194,7 @@ void WriteImageMap(IffStream& out, const SceneBrush& brush, std::size_t number) 
     out.WriteBytes(block.bytes.data(), std::int32_t(block.bytes.size()));
 }
 
-void WriteSurface(IffStream& out, const SceneSurface& surface, const SceneBrush* brush) {
+void WriteSurface(IffStream& out, const SceneSurface& surface, const Pictures& pictures) {
     WriteString(out, surface.name);
     WriteString(out, ""); // no source surface
     const std::uint32_t c = surface.colour;
@@ -209,8 +228,23 @@ void WriteSurface(IffStream& out, const SceneSurface& surface, const SceneBrush*
     out.WriteU32(FourCC("SIDE"));
     out.WriteU16(2);
     out.WriteU16(surface.doubleSided ? SideBoth : SideFront);
-    if (brush != nullptr) {
-        WriteImageMap(out, *brush, std::size_t(surface.brush));
+    if (pictures.Of(surface, BrushKind::Reflection) != nullptr) {
+        // The surroundings as a spherical reflection map: its CLIP.
+        constexpr std::uint32_t SphericalMap = 2;
+        out.WriteU32(FourCC("RFOP"));
+        out.WriteU16(2);
+        out.WriteU16(SphericalMap);
+        std::uint8_t index[4];
+        const std::size_t indexBytes =
+            PutIndex(index, std::uint32_t(surface.Brush(BrushKind::Reflection) + 1));
+        out.WriteU32(FourCC("RIMG"));
+        out.WriteU16(std::uint32_t(indexBytes));
+        out.WriteBytes(index, std::int32_t(indexBytes));
+    }
+    for (const BrushKind kind : PlacedKinds) {
+        if (const SceneBrush* brush = pictures.Of(surface, kind)) {
+            WriteImageMap(out, *brush, std::size_t(surface.Brush(kind)));
+        }
     }
 }
 
@@ -222,9 +256,12 @@ void WriteUvMaps(IffStream& out, const SceneObject& object, const Pictures& pict
     std::vector<std::int32_t> brushes;
     for (const ScenePolygon& polygon : object.polygons) {
         const SceneSurface& surface = pictures.scene.surfaces[polygon.surface];
-        if (pictures.Of(surface) != nullptr &&
-            std::find(brushes.begin(), brushes.end(), surface.brush) == brushes.end()) {
-            brushes.push_back(surface.brush);
+        for (const BrushKind kind : PlacedKinds) {
+            const std::int32_t number = surface.Brush(kind);
+            if (pictures.Of(surface, kind) != nullptr &&
+                std::find(brushes.begin(), brushes.end(), number) == brushes.end()) {
+                brushes.push_back(number);
+            }
         }
     }
     for (const std::int32_t number : brushes) {
@@ -237,7 +274,7 @@ void WriteUvMaps(IffStream& out, const SceneObject& object, const Pictures& pict
         WriteString(out, Lwo2UvMapName(std::size_t(number)));
         for (std::size_t i = 0; i < object.polygons.size(); ++i) {
             const ScenePolygon& polygon = object.polygons[i];
-            if (pictures.scene.surfaces[polygon.surface].brush != number) {
+            if (!pictures.Places(pictures.scene.surfaces[polygon.surface], number)) {
                 continue;
             }
             const auto coords = PolygonTexCoords(brush, object, polygon);
@@ -422,7 +459,7 @@ bool WriteFile(const Scene& scene, const char* outputName, std::string& error, F
     }
     for (const SceneSurface& surface : scene.surfaces) {
         out.BeginChunk(FourCC("SURF"));
-        WriteSurface(out, surface, pictures.Of(surface));
+        WriteSurface(out, surface, pictures);
         out.EndChunk();
     }
     if (!out.FinishForm()) {

@@ -28,9 +28,10 @@ std::array<double, 3> FromCentre(const SceneBrush& brush, const std::array<float
 
 } // namespace
 
-const SceneBrush* PaintingBrush(const Scene& scene, const SceneSurface& surface) {
-    const auto brush = std::size_t(surface.brush);
-    return surface.brush >= 0 && brush < scene.brushes.size() && scene.brushes[brush].Painted()
+const SceneBrush* PaintingBrush(const Scene& scene, const SceneSurface& surface, BrushKind kind) {
+    const std::int32_t number = surface.Brush(kind);
+    const auto brush = std::size_t(number);
+    return number >= 0 && brush < scene.brushes.size() && scene.brushes[brush].Painted()
                ? &scene.brushes[brush]
                : nullptr;
 }

@@ -11,8 +11,9 @@
 
 namespace quadwise {
 
-// The brush that paints surface with a picture, or none.
-const SceneBrush* PaintingBrush(const Scene& scene, const SceneSurface& surface);
+// The brush of that kind that paints surface with a picture, or none.
+const SceneBrush* PaintingBrush(const Scene& scene, const SceneSurface& surface,
+                                BrushKind kind = BrushKind::Colour);
 
 // Whether the picture goes round the object across (wrap X) and down (wrap Z).
 bool WrapsAcross(const SceneBrush& brush);

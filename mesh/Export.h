@@ -97,20 +97,49 @@ inline double RefractiveIndex(std::uint8_t refraction) {
 // The index only shows where light passes through: elsewhere an index of 1
 // (air, the byte's zero) would take every highlight away in glTF.
 inline bool RefractionShows(const SceneSurface& surface) {
-    return surface.properties.given && surface.transmit != 0;
+    return surface.properties.given &&
+           (surface.transmit != 0 || surface.Brush(BrushKind::Filter) >= 0);
+}
+
+// Imagine's mirror (REFL, RLST) in glTF's terms: the reflection's average m
+// is the metalness; a metal reflects in its base colour, which goes from the
+// surface's colour towards the reflection's hue (its channels over the
+// strongest) as m grows, so that a full mirror reflects in the reflection's
+// own colour; and the surface is smoother by m (GltfRoughness).
+inline double GltfMetalness(const SceneSurface& surface) {
+    return ColourAverage(surface.reflect);
+}
+inline std::array<double, 3> GltfBaseColour(const SceneSurface& surface) {
+    const std::uint32_t c = surface.colour, r = surface.reflect;
+    std::array<double, 3> base{LinearFromSrgb((c >> 16) & 0xFF), LinearFromSrgb((c >> 8) & 0xFF),
+                               LinearFromSrgb(c & 0xFF)};
+    const double m = GltfMetalness(surface);
+    if (m > 0.0) {
+        const std::array<double, 3> hue{LinearFromSrgb((r >> 16) & 0xFF),
+                                        LinearFromSrgb((r >> 8) & 0xFF), LinearFromSrgb(r & 0xFF)};
+        const double strongest = std::fmax(hue[0], std::fmax(hue[1], hue[2]));
+        for (std::size_t i = 0; i < 3; ++i) {
+            base[i] = base[i] * (1.0 - m) + hue[i] / strongest * m;
+        }
+    }
+    return base;
 }
 // glTF's roughness: the exponent n as a microfacet width α = √(2 / (n + 2)),
 // roughness = √α; Imagine's roughness byte roughens it further towards 1, and
-// shininess, Imagine's mirror, smooths it towards 0. Without property bytes,
-// 1: matte, as the surface was before.
-inline double GltfRoughness(const SceneSurface& surface) {
+// shininess smooths it towards 0. Without property bytes, 1: matte, as the
+// surface was before. The reflection smooths it by its average m, to nothing
+// for a full mirror; without reflection it is the rest of the roughness
+// that a reflectivity picture takes away pixel by pixel.
+inline double GltfRoughness(const SceneSurface& surface, bool reflection = true) {
     const SurfaceProperties& bytes = surface.properties;
-    if (!bytes.given) {
-        return 1.0;
+    double roughness = 1.0;
+    if (bytes.given) {
+        roughness = std::pow(2.0 / (SpecularExponent(bytes.hardness) + 2.0), 0.25);
+        roughness += (1.0 - roughness) * double(bytes.roughness) / 255.0;
+        roughness *= 1.0 - double(bytes.shininess) / 255.0;
     }
-    double roughness = std::pow(2.0 / (SpecularExponent(bytes.hardness) + 2.0), 0.25);
-    roughness += (1.0 - roughness) * double(bytes.roughness) / 255.0;
-    return roughness * (1.0 - double(bytes.shininess) / 255.0);
+    const double m = reflection ? GltfMetalness(surface) : 0.0;
+    return m > 0.0 ? roughness * (1.0 - m) : roughness;
 }
 
 // How brightly a surface lights itself, as a part of its own colour: the

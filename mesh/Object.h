@@ -63,8 +63,9 @@ struct SurfaceProperties {
 // A brush map ("BRS1" to "BRS5"): a picture that Imagine projects onto the
 // object along the brush's own axes.
 struct BrushMap {
-    // What the picture paints: 0 colour, 1 reflect, 2 filter, 3 altitude;
-    // later versions number more.
+    // What the picture paints: 0 colour, 1 reflectivity, 2 filter, 3
+    // altitude, 4 the reflection of the surroundings; later versions number
+    // more (specular, hardness, ...), which no output holds.
     std::uint16_t type = 0;
     // Bits 0-1 the wrap (BrushFlat, BrushWrapX, BrushWrapZ, both), then
     // BrushChildren, BrushRepeat, BrushMirror, BrushInverse, BrushGenlock.
@@ -77,6 +78,7 @@ struct BrushMap {
 };
 
 constexpr std::uint16_t BrushColour = 0;
+constexpr std::uint16_t BrushReflection = 4; // the last type the outputs hold
 constexpr std::uint16_t BrushWrapBits = 3;
 constexpr std::uint16_t BrushFlat = 0;
 constexpr std::uint16_t BrushWrapX = 1;
@@ -157,8 +159,8 @@ class Object : public Tree {
     std::int32_t shape = ShapeAxis; // "SHAP", "SHP2"
     std::uint32_t lampBits = 0;     // none: not a lamp
     LampWord lampWord = LampWord::Shap;
-    bool sizeGiven = false;         // "SIZE", in axis.size
-    bool specularGiven = false;     // "SPC1": the specular colour, 0x00RRGGBB
+    bool sizeGiven = false;     // "SIZE", in axis.size
+    bool specularGiven = false; // "SPC1": the specular colour, 0x00RRGGBB
     std::uint32_t specular = 0;
     SurfaceProperties properties; // "PRP1", "PRP2", "PRP0"
     // How brightly the object lights itself, 0 to 255: the first property

@@ -12,6 +12,13 @@
 
 namespace quadwise {
 
+// What a brush's picture paints, numbered as the brush chunks number them:
+// the colour, how much the surface reflects (Imagine's mirror), the filter
+// light passes through, the altitude of relief, and the reflection of the
+// surroundings.
+enum class BrushKind { Colour, Reflect, Filter, Altitude, Reflection };
+constexpr std::size_t BrushKinds = 5;
+
 struct SceneSurface {
     std::string name;
     std::uint32_t colour = 0xFFFFFF; // 0x00RRGGBB
@@ -27,22 +34,25 @@ struct SceneSurface {
     SurfaceProperties properties;
     // How brightly the surface lights itself in its own colour, 0 to 255.
     std::uint8_t brightness = 0;
-    // The colour brush that paints the surface: an index into Scene::brushes,
-    // or -1 for none.
-    std::int32_t brush = -1;
+    // The brush of each kind that paints the surface: an index into
+    // Scene::brushes, or -1 for none.
+    std::array<std::int32_t, BrushKinds> brushes{-1, -1, -1, -1, -1};
+    std::int32_t Brush(BrushKind kind) const { return brushes[std::size_t(kind)]; }
 };
 
-// A colour brush as the outputs paint it: its frame in LightWave's frame
-// (the file's a, c, b, as points are), how it wraps and repeats, and, once
-// found and decoded, its picture.
+// A brush as the outputs paint it: what it paints, its frame in LightWave's
+// frame (the file's a, c, b, as points are), how it wraps and repeats, and,
+// once found and decoded, its picture.
 struct SceneBrush {
     std::string name; // the picture's file as the object names it (Latin-1)
+    BrushKind kind = BrushKind::Colour;
     std::uint16_t wrapFlags = 0;
     std::array<float, 3> position{};
     std::array<std::array<float, 3>, 3> axes{}; // the brush's X, Y and Z as rows
     std::array<float, 3> size{};                // along the brush's X, Y and Z
-    // What shows where the brush paints nothing: the colour of the surface
-    // it paints first.
+    // What shows where the brush paints nothing: the surface's own value of
+    // what it paints (colour, reflection, transmission; no height), of the
+    // object that holds the brush.
     std::uint32_t colour = 0xFFFFFF;
     // The picture as every output takes it: rows top first, red, green and
     // blue, its width and height powers of two (BakeBrushPicture), and the
@@ -58,6 +68,13 @@ struct SceneBrush {
     std::uint32_t down = 0;
     std::vector<std::uint8_t> rgb;
     std::vector<std::uint8_t> png;
+    // The same picture as glTF's materials take what it paints, where that
+    // differs (PNG, same size): a reflectivity picture as metalness (blue)
+    // and what is left of roughness (green), a filter picture's brightness,
+    // an altitude picture's heights as normals in the picture's own frame.
+    std::vector<std::uint8_t> gltfPng;
+    // A filter picture as opacity (white opaque), as MTL's map_d takes it.
+    std::vector<std::uint8_t> opacityPng;
     // Why the picture is missing ("not found", "cannot be read: ..."); empty
     // when it is painted or was not looked for.
     std::string problem;
@@ -103,9 +120,9 @@ enum class PartKind {
     Lamp,
     FaceSubgroups,
     States,
-    OtherShape, // a stencil or a surface, never drawn by Imagine
-    BadValue,   // a sphere or lamp whose values make no object
-    BadAxis,    // an axis that is no frame: the object keeps the world's axes
+    OtherShape,   // a stencil or a surface, never drawn by Imagine
+    BadValue,     // a sphere or lamp whose values make no object
+    BadAxis,      // an axis that is no frame: the object keeps the world's axes
     LampProperty, // what a format's lights cannot hold of a lamp
     UnreadChunk,  // a chunk the loader does not understand, named by its ID
 };

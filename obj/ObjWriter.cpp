@@ -34,24 +34,60 @@ bool Close(File& file, const char* name, std::string& error) {
     return true;
 }
 
-// The brush that paints surface, when its picture is beside the OBJ.
-const SceneBrush* PaintedBy(const Scene& scene, const SceneSurface& surface,
+// The brush of that kind that paints surface, when its picture is beside the OBJ.
+const SceneBrush* PaintedBy(const Scene& scene, const SceneSurface& surface, BrushKind kind,
                             const std::vector<std::string>& pictureNames) {
-    const SceneBrush* brush = PaintingBrush(scene, surface);
-    const auto number = std::size_t(surface.brush);
+    const SceneBrush* brush = PaintingBrush(scene, surface, kind);
+    const auto number = std::size_t(surface.Brush(kind));
     return brush != nullptr && number < pictureNames.size() && !pictureNames[number].empty()
                ? brush
                : nullptr;
+}
+
+// The kinds of brush whose pictures lie on the surface by its one set of
+// texture coordinates, the first painting one giving them.
+constexpr BrushKind PlacedKinds[] = {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter,
+                                     BrushKind::Altitude};
+
+// Whether two brushes put each point on the same place of their pictures
+// as stored: the same frame, wraps, repeats and layout.
+bool SamePlaces(const SceneBrush& a, const SceneBrush& b) {
+    return a.position == b.position && a.axes == b.axes && a.size == b.size &&
+           (a.wrapFlags & (BrushWrapBits | BrushRepeat | BrushMirror)) ==
+               (b.wrapFlags & (BrushWrapBits | BrushRepeat | BrushMirror)) &&
+           a.width == b.width && a.height == b.height && a.left == b.left && a.top == b.top &&
+           a.across == b.across && a.down == b.down;
+}
+
+// The brush whose places are the surface's texture coordinates, or none.
+const SceneBrush* PlacingBrush(const Scene& scene, const SceneSurface& surface,
+                               const std::vector<std::string>& pictureNames) {
+    for (const BrushKind kind : PlacedKinds) {
+        if (const SceneBrush* brush = PaintedBy(scene, surface, kind, pictureNames)) {
+            return brush;
+        }
+    }
+    return nullptr;
+}
+
+// The brush of that kind, when it lies on the surface by its coordinates.
+const SceneBrush* PlacedBy(const Scene& scene, const SceneSurface& surface, BrushKind kind,
+                           const std::vector<std::string>& pictureNames) {
+    const SceneBrush* brush = PaintedBy(scene, surface, kind, pictureNames);
+    const SceneBrush* placing = PlacingBrush(scene, surface, pictureNames);
+    return brush != nullptr && placing != nullptr && SamePlaces(*brush, *placing) ? brush : nullptr;
 }
 
 void WriteMaterials(std::FILE* out, const Scene& scene,
                     const std::vector<std::string>& pictureNames) {
     std::fprintf(out, "# Materials of a file converted by Quadwise 1.0\n");
     for (const SceneSurface& surface : scene.surfaces) {
-        const SceneBrush* brush = PaintedBy(scene, surface, pictureNames);
-        // The picture carries the colour, its border the surface's own.
+        const SceneBrush* brush = PlacedBy(scene, surface, BrushKind::Colour, pictureNames);
+        const SceneBrush* filter = PlacedBy(scene, surface, BrushKind::Filter, pictureNames);
+        // The picture carries the colour, its border the surface's own; the
+        // filter picture, as opacity, how much of it shows.
         const std::uint32_t c = brush != nullptr ? 0xFFFFFF : surface.colour;
-        const double transmission = ColourAverage(surface.transmit);
+        const double transmission = filter != nullptr ? 0.0 : ColourAverage(surface.transmit);
         std::fprintf(out, "\nnewmtl %s\nKd %.6f %.6f %.6f\nd %.6f\n",
                      ObjToken(surface.name).c_str(), ((c >> 16) & 0xFF) / 255.0,
                      ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, 1.0 - transmission);
@@ -70,19 +106,35 @@ void WriteMaterials(std::FILE* out, const Scene& scene,
             std::fprintf(out, "Ke %.6f %.6f %.6f\n", ((c >> 16) & 0xFF) / 255.0 * glow,
                          ((c >> 8) & 0xFF) / 255.0 * glow, (c & 0xFF) / 255.0 * glow);
         }
-        if (brush != nullptr) {
-            // MTL clamps both directions or neither: a picture that goes round
-            // or repeats in either direction is not clamped, and MTL has no
-            // mirrored repeat.
-            const bool clamp = !WrapsAcross(*brush) && !WrapsDown(*brush) &&
-                               !RepeatsAcross(*brush) && !RepeatsDown(*brush);
-            std::fprintf(out, "map_Kd%s %s\n", clamp ? " -clamp on" : "",
-                         pictureNames[std::size_t(surface.brush)].c_str());
-            if (surface.brightness != 0) {
-                // The picture glows as it is coloured.
-                std::fprintf(out, "map_Ke%s %s\n", clamp ? " -clamp on" : "",
-                             pictureNames[std::size_t(surface.brush)].c_str());
+        if (surface.reflect != 0) {
+            // The mirror as the physically based extension of MTL says it,
+            // as glTF's metalness and roughness.
+            std::fprintf(out, "Pm %.6f\nPr %.6f\n", GltfMetalness(surface), GltfRoughness(surface));
+        }
+        // MTL clamps both directions or neither: a picture that goes round or
+        // repeats in either direction is not clamped, and MTL has no mirrored
+        // repeat.
+        const auto map = [&](const char* statement, BrushKind kind) {
+            const SceneBrush* placed = PlacedBy(scene, surface, kind, pictureNames);
+            if (placed == nullptr) {
+                return;
             }
+            const bool clamp = !WrapsAcross(*placed) && !WrapsDown(*placed) &&
+                               !RepeatsAcross(*placed) && !RepeatsDown(*placed);
+            std::fprintf(out, "%s%s %s\n", statement, clamp ? " -clamp on" : "",
+                         pictureNames[std::size_t(surface.Brush(kind))].c_str());
+        };
+        map("map_Kd", BrushKind::Colour);
+        if (surface.brightness != 0) {
+            // The picture glows as it is coloured.
+            map("map_Ke", BrushKind::Colour);
+        }
+        map("map_refl", BrushKind::Reflect);
+        map("map_d", BrushKind::Filter);
+        map("bump", BrushKind::Altitude);
+        if (PaintedBy(scene, surface, BrushKind::Reflection, pictureNames) != nullptr) {
+            std::fprintf(out, "refl -type sphere %s\n",
+                         pictureNames[std::size_t(surface.Brush(BrushKind::Reflection))].c_str());
         }
     }
 }
@@ -117,7 +169,7 @@ void WriteObjects(std::FILE* out, const Scene& scene, const std::string& mtlRefe
             // A painted polygon's corners have coordinates of their own, so
             // that polygons on either side of a wrap's seam keep theirs; v runs
             // up in OBJ.
-            const SceneBrush* brush = PaintedBy(scene, scene.surfaces[surface], pictureNames);
+            const SceneBrush* brush = PlacingBrush(scene, scene.surfaces[surface], pictureNames);
             if (brush != nullptr) {
                 const auto coords = PolygonTexCoords(*brush, object, polygon);
                 for (std::uint32_t k = polygon.cornerCount; k-- > 0;) {
@@ -144,6 +196,23 @@ void WriteObjects(std::FILE* out, const Scene& scene, const std::string& mtlRefe
 }
 
 } // namespace
+
+bool ObjHoldsBrush(const Scene& scene, std::size_t number, std::string& why) {
+    const SceneBrush& brush = scene.brushes[number];
+    if (brush.kind == BrushKind::Reflection || !brush.Painted()) {
+        return true;
+    }
+    // Every painted brush has a picture beside the OBJ, as far as this asks.
+    const std::vector<std::string> beside(scene.brushes.size(), "picture");
+    for (const SceneSurface& surface : scene.surfaces) {
+        if (surface.Brush(brush.kind) == std::int32_t(number) &&
+            PlacedBy(scene, surface, brush.kind, beside) == nullptr) {
+            why = "OBJ places the pictures of a surface by one set of coordinates";
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string ObjToken(const std::string& name) {
     // Control bytes are already visible stand-ins: only spaces remain to split a token.

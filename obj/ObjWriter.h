@@ -16,6 +16,12 @@ namespace quadwise {
 // an empty name is "_".
 std::string ObjToken(const std::string& name);
 
+// Whether the MTL holds brush number of scene: OBJ's polygons have one set of
+// texture coordinates, which the first of a surface's colour, reflect,
+// filter and altitude brushes gives; another lies on them only where it
+// places its picture alike. Why not otherwise.
+bool ObjHoldsBrush(const Scene& scene, std::size_t number, std::string& why);
+
 // Writes scene as OBJ text to objName and its materials to mtlName, which the
 // OBJ names as mtlReference (the MTL file's name beside it). A surface that a
 // brush paints names the brush's picture from pictureNames (by brush; empty

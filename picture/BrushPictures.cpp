@@ -1,6 +1,7 @@
 #include "picture/BrushPictures.h"
 
 #include "mesh/BrushMap.h"
+#include "picture/DerivedPictures.h"
 #include "picture/IlbmDecoder.h"
 #include "system/Text.h"
 
@@ -228,6 +229,22 @@ bool EncodePngBytes(const Image& image, std::vector<std::uint8_t>& png, std::str
     return true;
 }
 
+bool DeriveBrushPictures(SceneBrush& brush, std::string& error) {
+    switch (brush.kind) {
+    case BrushKind::Reflect:
+        return EncodePngBytes(MetalAndRoughness(brush), brush.gltfPng, error);
+    case BrushKind::Filter:
+        return EncodePngBytes(FilterBrightness(brush), brush.gltfPng, error) &&
+               EncodePngBytes(FilterOpacity(brush), brush.opacityPng, error);
+    case BrushKind::Altitude:
+        return EncodePngBytes(AltitudeNormals(brush), brush.gltfPng, error);
+    case BrushKind::Colour:
+    case BrushKind::Reflection:
+        break;
+    }
+    return true;
+}
+
 void PaintBrushes(Scene& scene, const std::string& inputPath,
                   const std::vector<std::string>& brushFolders) {
     const std::size_t slash = inputPath.rfind('/');
@@ -260,9 +277,12 @@ void PaintBrushes(Scene& scene, const std::string& inputPath,
         std::string error;
         BakeBrushPicture(brush, picture.picture, picture.colourZero);
         Image baked{int(brush.width), int(brush.height), brush.rgb};
-        if (!EncodePngBytes(baked, brush.png, error)) {
+        if (!EncodePngBytes(baked, brush.png, error) || !DeriveBrushPictures(brush, error)) {
             brush.problem = "cannot be encoded as PNG: " + error;
             brush.rgb.clear();
+            brush.png.clear();
+            brush.gltfPng.clear();
+            brush.opacityPng.clear();
             brush.width = brush.height = 0;
         }
     }

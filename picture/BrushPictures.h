@@ -1,4 +1,4 @@
-// The pictures of a converted file's colour brushes: found on disk from the
+// The pictures of a converted file's brushes: found on disk from the
 // Amiga paths the objects give, decoded, and made into the one picture that
 // every output paints with.
 #pragma once
@@ -29,6 +29,11 @@ std::string FindBrushPicture(const std::string& amigaPath, const std::vector<std
 // pixels kept; a direction that wraps or repeats is stretched, nearest pixel
 // for pixel. Sets brush's picture, its size and its rectangle in it.
 void BakeBrushPicture(SceneBrush& brush, const Image& picture, Rgb colourZero);
+
+// The pictures a baked brush also needs where a format takes what it paints
+// in another form (SceneBrush::gltfPng, opacityPng), as PNG; false with the
+// reason in error when one cannot be encoded.
+bool DeriveBrushPictures(SceneBrush& brush, std::string& error);
 
 // Finds, decodes and bakes the picture of every brush of scene, looking
 // beside the input and then in brushFolders, and encodes it as PNG. A brush

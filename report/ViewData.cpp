@@ -97,7 +97,7 @@ std::vector<std::int32_t> AppendTextures(std::string& out, const Scene& scene) {
     std::int32_t count = 0;
     for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
         const SceneBrush& brush = scene.brushes[i];
-        if (!brush.Painted()) {
+        if (!brush.Painted() || brush.kind != BrushKind::Colour) {
             continue;
         }
         out += count == 0 ? "\"textures\":[" : ",";
@@ -116,9 +116,8 @@ std::vector<std::int32_t> AppendTextures(std::string& out, const Scene& scene) {
 // The texture that paints a surface, or -1.
 std::int32_t SurfaceTexture(const SceneSurface& surface,
                             const std::vector<std::int32_t>& textureOf) {
-    return surface.brush >= 0 && std::size_t(surface.brush) < textureOf.size()
-               ? textureOf[std::size_t(surface.brush)]
-               : -1;
+    const std::int32_t brush = surface.Brush(BrushKind::Colour);
+    return brush >= 0 && std::size_t(brush) < textureOf.size() ? textureOf[std::size_t(brush)] : -1;
 }
 
 // The polygons as written, as the 3D view and the "after" picture draw them:
@@ -157,7 +156,8 @@ void AppendWritten(std::string& out, const Scene& scene, const SceneObject& obje
         std::array<std::uint32_t, 6> order;
         MirroredTriangles(places, order);
         const auto placed = PolygonTexCoords(
-            scene.brushes[std::size_t(scene.surfaces[polygon.surface].brush)], object, polygon);
+            scene.brushes[std::size_t(scene.surfaces[polygon.surface].Brush(BrushKind::Colour))],
+            object, polygon);
         for (std::size_t k = 0; k < 3 * count; ++k) {
             for (const float value : placed[order[k]]) {
                 // A brush of no size places nothing: never NaN in the view.

@@ -722,10 +722,10 @@ TEST(ConvertFile, ChunksNotUnderstoodAreNamedOnceForTheFileWithTheirCount) {
 TEST(ConvertFile, WhatNoOutputHoldsIsListedByKindAndName) {
     TdddObject car = Named(Cube(1.0), "Car");
     car.textures = {"marble.itx", "wood.itx"};
-    TdddBrush altitude;
-    altitude.type = 3;
-    altitude.name = "Work:Brushes/Wood.iff";
-    car.brushMaps = {altitude};
+    TdddBrush hardness;
+    hardness.type = 6;
+    hardness.name = "Work:Brushes/Wood.iff";
+    car.brushMaps = {hardness};
     car.extraChunks = {{"FGR2", {0, 0}}, {"FGR2", {0, 0}}, {"STND", {0, 0}}};
     TdddObject head = GroupNode("Head");
     head.forms = true;
@@ -744,7 +744,7 @@ TEST(ConvertFile, WhatNoOutputHoldsIsListedByKindAndName) {
     Scene scene = converted.conversion.scene;
     EXPECT_EQ(DescribeLeftOut(scene.leftOut),
               "2 procedural textures (marble.itx, wood.itx), 1 brush map (Work:Brushes/Wood.iff; "
-              "altitude brush), "
+              "type 6 brush), "
               "1 Forms object ('Head'), 1 ground ('Floor'), 2 face subgroups ('Car'), 1 state "
               "('Car'), 1 unknown shape ('Stencil'; shape 1)");
     // Lamps are lights of their objects; a format without lights lists them.
@@ -853,7 +853,7 @@ TEST(ConvertFile, EveryVersionOfABrushChunkGivesItsTypeWrapAndFrame) {
         EXPECT_EQ(read.axes[2], (std::array<float, 3>{0, 1, 0}));
         EXPECT_EQ(read.size, (std::array<float, 3>{4, 5, 6}));
         ASSERT_EQ(scene.surfaces.size(), 1u);
-        EXPECT_EQ(scene.surfaces[0].brush, 0);
+        EXPECT_EQ(scene.surfaces[0].Brush(BrushKind::Colour), 0);
         EXPECT_TRUE(scene.leftOut.empty());
     }
 }
@@ -867,14 +867,16 @@ TEST(ConvertFile, AnObjectIsPaintedByItsFirstColourBrushOrTheOneItsParentHandsDo
         made.size = {2, 2, 2};
         return made;
     };
-    // Ship hands its brush to its children and theirs; Hull keeps its own.
+    // Ship hands its colour brush to its children and theirs, but not its
+    // altitude brush; Hull keeps its own colour, and hands down a filter.
     TdddObject ship = Named(Cube(1.0), "Ship");
     ship.brushMaps = {brush("bumps.iff", 3, 0), brush("hull.iff", 0, BrushChildren),
                       brush("second.iff", 0, 0)};
     TdddObject deck = Named(Cube(1.0), "Deck");
     TdddObject mast = Named(Cube(1.0), "Mast");
     TdddObject hull = Named(Cube(1.0), "Hull");
-    hull.brushMaps = {brush("rust.iff", 0, 0)};
+    hull.brushMaps = {brush("rust.iff", 0, 0), brush("portholes.iff", 2, BrushChildren),
+                      brush("chrome.iff", 1, 0), brush("sea.iff", 4, 0)};
     TdddObject keel = Named(Cube(1.0), "Keel");
     // Buoy's brush stays its own; a zero size makes no projection.
     TdddObject buoy = Named(Cube(1.0), "Buoy");
@@ -895,27 +897,45 @@ TEST(ConvertFile, AnObjectIsPaintedByItsFirstColourBrushOrTheOneItsParentHandsDo
                                             {rig, {{GroupNode("Boom"), {}}}}}));
     ASSERT_EQ(converted.conversion.failure, ConvertFailure::None) << converted.conversion.error;
     const Scene& scene = converted.conversion.scene;
-    std::map<std::string, std::string> paintedWith;
+    // Each object's brushes of every kind: colour, reflect, filter,
+    // altitude, reflection.
+    std::map<std::string, std::vector<std::string>> paintedWith;
     for (const SceneObject& object : scene.objects) {
         if (object.polygons.empty()) {
             continue;
         }
-        const std::int32_t number = scene.surfaces[object.polygons.at(0).surface].brush;
-        paintedWith[object.name] = number < 0 ? "" : scene.brushes.at(std::size_t(number)).name;
+        const SceneSurface& surface = scene.surfaces[object.polygons.at(0).surface];
+        for (const std::int32_t number : surface.brushes) {
+            paintedWith[object.name].push_back(
+                number < 0 ? "" : scene.brushes.at(std::size_t(number)).name);
+        }
     }
-    const std::map<std::string, std::string> expected{
-        {"Ship", "hull.iff"}, {"Deck", "hull.iff"},    {"Mast", "hull.iff"}, {"Hull", "rust.iff"},
-        {"Keel", "hull.iff"}, {"Buoy", "stripes.iff"}, {"Chain", ""},        {"Flag", ""}};
+    const std::map<std::string, std::vector<std::string>> expected{
+        {"Ship", {"hull.iff", "", "", "bumps.iff", ""}},
+        {"Deck", {"hull.iff", "", "", "", ""}},
+        {"Mast", {"hull.iff", "", "", "", ""}},
+        {"Hull", {"rust.iff", "chrome.iff", "portholes.iff", "", "sea.iff"}},
+        {"Keel", {"hull.iff", "", "portholes.iff", "", ""}},
+        {"Buoy", {"stripes.iff", "", "", "", ""}},
+        {"Chain", {"", "", "", "", ""}},
+        {"Flag", {"", "", "", "", ""}}};
     EXPECT_EQ(paintedWith, expected);
     // Each brush that paints, once, in order of first use; Rig's is gone.
     std::vector<std::string> brushes;
+    std::vector<BrushKind> kinds;
     for (const SceneBrush& kept : scene.brushes) {
         brushes.push_back(kept.name);
+        kinds.push_back(kept.kind);
     }
-    EXPECT_EQ(brushes, (std::vector<std::string>{"hull.iff", "rust.iff", "stripes.iff"}));
+    EXPECT_EQ(brushes, (std::vector<std::string>{"hull.iff", "bumps.iff", "rust.iff", "chrome.iff",
+                                                 "portholes.iff", "sea.iff", "stripes.iff"}));
+    EXPECT_EQ(kinds,
+              (std::vector<BrushKind>{BrushKind::Colour, BrushKind::Altitude, BrushKind::Colour,
+                                      BrushKind::Reflect, BrushKind::Filter, BrushKind::Reflection,
+                                      BrushKind::Colour}));
     EXPECT_EQ(DescribeLeftOut(scene.leftOut),
-              "2 brush maps (bumps.iff: altitude brush, second.iff: a second colour brush), 1 bad "
-              "value ('flat.iff': brush with size 0 by 1)");
+              "1 brush map (second.iff; a second colour brush), 1 bad value ('flat.iff': brush "
+              "with size 0 by 1)");
 }
 
 TEST(ConvertFile, SpecularGlossAndRefractionReachTheLwobSurface) {

@@ -307,16 +307,22 @@ TEST(Formats, GlbHoldsEveryObjectAsTheFileNestsAndColoursIt) {
                     model.materials.at(std::size_t(primitive.material));
                 const ExpectedSurface* surface = FindSurface(c, material.name);
                 ASSERT_NE(surface, nullptr) << material.name;
+                // A reflecting surface is that much metal, its base colour
+                // and roughness told apart below; the others as they are.
                 const auto& factor = material.pbrMetallicRoughness.baseColorFactor;
                 ASSERT_EQ(factor.size(), 4u);
-                for (int k = 0; k < 3; ++k) {
-                    EXPECT_NEAR(factor[std::size_t(k)], Linear(surface->colour[std::size_t(k)]),
-                                1e-9);
-                }
                 EXPECT_EQ(factor[3], 1.0);
-                EXPECT_EQ(material.pbrMetallicRoughness.metallicFactor, 0.0);
-                EXPECT_NEAR(material.pbrMetallicRoughness.roughnessFactor, surface->roughness,
-                            1e-12);
+                const double metal = material.pbrMetallicRoughness.metallicFactor;
+                EXPECT_NEAR(metal, surface->reflect / 256.0, 1.0 / 256.0);
+                if (surface->reflect == 0) {
+                    for (int k = 0; k < 3; ++k) {
+                        EXPECT_NEAR(factor[std::size_t(k)], Linear(surface->colour[std::size_t(k)]),
+                                    1e-9);
+                    }
+                    EXPECT_EQ(metal, 0.0);
+                    EXPECT_NEAR(material.pbrMetallicRoughness.roughnessFactor, surface->roughness,
+                                1e-12);
+                }
                 EXPECT_EQ(material.doubleSided, (surface->flag & DoubleSided) != 0);
                 EXPECT_EQ(material.extensions.count("KHR_materials_transmission") != 0,
                           surface->transmit != 0);
@@ -1130,8 +1136,8 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
         // Read as it stands, the glb has a mesh per primitive: per object and
         // surface. Assimp's processing joins the OBJ's meshes of materials
         // that differ in nothing but their names: surfaces that differ only in
-        // what the format does not carry (reflection, sides) are one mesh to it.
-        std::set<std::tuple<std::string, std::uint32_t, std::uint32_t>> meshes;
+        // what the format does not carry (sides) are one mesh to it.
+        std::set<std::tuple<std::string, std::uint32_t, std::uint32_t, std::uint32_t>> meshes;
         for (const SceneObject& object : scene.objects) {
             ++file.nodes;
             file.roots += object.parent < 0;
@@ -1140,7 +1146,7 @@ std::vector<Written> WriteEverything(const TempDirectory& scratch) {
             for (const ScenePolygon& polygon : object.polygons) {
                 const SceneSurface& surface = scene.surfaces[polygon.surface];
                 surfaces.insert(polygon.surface);
-                meshes.insert({object.name, surface.colour, surface.transmit});
+                meshes.insert({object.name, surface.colour, surface.transmit, surface.reflect});
                 file.triangles += polygon.cornerCount - 2;
                 ++file.polygons;
             }

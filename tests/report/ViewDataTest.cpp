@@ -61,7 +61,7 @@ Scene Slab() {
     SceneSurface painted;
     painted.name = "Painted";
     painted.colour = 0x804020;
-    painted.brush = 0;
+    painted.brushes[0] = 0;
     SceneSurface plain;
     plain.name = "Plain";
     scene.surfaces = {painted, plain};
@@ -175,7 +175,7 @@ TEST(ViewData, EachPictureGoesOutOnceWithHowItWraps) {
         brush.png = b.png;
         SceneSurface surface = plain;
         surface.name = b.name;
-        surface.brush = std::int32_t(scene.brushes.size());
+        surface.brushes[0] = std::int32_t(scene.brushes.size());
         scene.surfaces.push_back(surface);
         scene.brushes.push_back(brush);
     }
@@ -209,7 +209,7 @@ TEST(ViewData, EachPictureGoesOutOnceWithHowItWraps) {
 TEST(ViewData, FilesWithoutPaintedBrushesKeepTheirScript) {
     Scene none = Slab();
     none.brushes.clear();
-    none.surfaces[0].brush = -1;
+    none.surfaces[0].brushes[0] = -1;
     const std::string script = ViewDataScript("7", none);
     const json data = Registered(script);
     EXPECT_EQ(Keys(data), (std::set<std::string>{"surfaces", "objects"}));
@@ -257,7 +257,7 @@ TEST(ViewData, FilesWithoutPaintedBrushesKeepTheirScript) {
 TEST(ViewData, EveryLoadedObjectGoesOutAsStoredAndConvertedOnesAsWritten) {
     Scene scene = Slab();
     scene.brushes.clear();
-    scene.surfaces[0].brush = -1;
+    scene.surfaces[0].brushes[0] = -1;
     SceneObject& slab = scene.objects[0];
     slab.points[2] = {0.1f, -2.5f, 1e-7f};
     slab.loadedTriangles = {{0, 1, 2}, {2, 3, 0}, {1, 4, 2}};
