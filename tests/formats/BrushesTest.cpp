@@ -157,6 +157,11 @@ Rgb Colour(std::uint32_t word) {
     return {int(word >> 16) & 0xFF, int(word >> 8) & 0xFF, int(word) & 0xFF};
 }
 
+// The average of a colour's channels, rounded, as a brush's level.
+std::uint32_t Brightness(const Rgb& c) {
+    return (std::uint32_t(c.r) + c.g + c.b + 1) / 3;
+}
+
 std::ostream& operator<<(std::ostream& out, const Rgb& c) {
     return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
@@ -222,7 +227,15 @@ struct BrushCase {
     std::vector<Pixel> pixels;
     std::string problem; // the start of why the brush paints nothing
     bool needsPpmtoilbm = false;
+    // What the brush paints: 0 colour, 1 reflect, 2 filter, 3 altitude.
+    int kind = 0;
 };
+
+// Where each format takes a kind of picture: MTL's statement, LWO2's
+// channel and LWOB's texture.
+const char* const MtlMaps[] = {"map_Kd", "map_refl", "map_d", "bump"};
+const char* const Lwo2Channels[] = {"COLR", "REFL", "TRAN", "BUMP"};
+const char* const LwobTextures[] = {"CTEX", "RTEX", "TTEX", "BTEX"};
 
 constexpr std::uint32_t SurfaceColour = 0x3366CC;
 
@@ -469,6 +482,29 @@ std::vector<BrushCase> Cases() {
                     {2, 2, 0xFFFF00},
                     {0, 0, SurfaceColour}};
         cases.push_back(c);
+    }
+    {
+        // A picture of each other kind, by netpbm, placed as a colour brush
+        // of the same frame: its border the surface's own reflection or
+        // transmission, or no height.
+        const struct {
+            const char* name;
+            int kind;
+            std::uint32_t border;
+        } kinds[] = {{"reflect", 1, 0x202020}, {"filter", 2, 0x101010}, {"altitude", 3, 0}};
+        const std::vector<std::uint32_t> greys = {0x000000, 0x404040, 0xC0C0C0, 0xFFFFFF};
+        for (const auto& kind : kinds) {
+            BrushCase c =
+                squareCase(kind.name, 0, [greys] { return Ppmtoilbm("-normal", 2, 2, greys); });
+            c.kind = kind.kind;
+            c.objects[0].object.brushMaps[0].type = std::uint16_t(kind.kind);
+            c.objects[0].object.reflect = kind.kind == 1 ? kind.border : 0;
+            c.objects[0].object.transmit = kind.kind == 2 ? kind.border : 0;
+            c.pixels = {{1, 1, greys[0]}, {2, 1, greys[1]},    {1, 2, greys[2]},
+                        {2, 2, greys[3]}, {0, 0, kind.border}, {3, 3, kind.border}};
+            c.needsPpmtoilbm = true;
+            cases.push_back(c);
+        }
     }
     {
         // Hold-and-modify from netpbm: each row starts from a grey of its
@@ -1078,16 +1114,29 @@ TEST_P(Brushes, PaintEveryFormatAtTheirPlaces) {
         EXPECT_EQ(fs::exists(out + "/" + picture), paints && std::string(format) != "glb");
     }
     Bytes png;
+    Png decoded;
     if (paints) {
-        png = ReadFileBytes(run.out.at("obj") + "/" + picture);
-        EXPECT_EQ(ReadFileBytes(run.out.at("lwo2") + "/" + picture), png);
+        png = ReadFileBytes(run.out.at("lwo2") + "/" + picture);
         EXPECT_EQ(ReadFileBytes(run.out.at("lwo") + "/" + picture), png);
-        const Png decoded = DecodePng(png);
+        decoded = DecodePng(png);
         ASSERT_EQ(decoded.width, c.width);
         ASSERT_EQ(decoded.height, c.height);
         for (const Pixel& pixel : c.pixels) {
             EXPECT_EQ(decoded.At(pixel.x, pixel.y), Colour(pixel.rgb))
                 << "pixel " << pixel.x << ", " << pixel.y;
+        }
+        // MTL's map_d takes a filter picture as opacity; every other picture
+        // beside the OBJ is the one beside the LightWave objects.
+        const Bytes besideObj = ReadFileBytes(run.out.at("obj") + "/" + picture);
+        if (c.kind == 2) {
+            const Png opacity = DecodePng(besideObj);
+            ASSERT_EQ(opacity.width, c.width);
+            for (const Pixel& pixel : c.pixels) {
+                const std::uint32_t grey = 255 - Brightness(Colour(pixel.rgb));
+                EXPECT_EQ(opacity.At(pixel.x, pixel.y), Colour(grey * 0x010101));
+            }
+        } else {
+            EXPECT_EQ(besideObj, png);
         }
     }
     {
@@ -1102,9 +1151,35 @@ TEST_P(Brushes, PaintEveryFormatAtTheirPlaces) {
             const tinygltf::BufferView& view = model.bufferViews.at(std::size_t(image.bufferView));
             const auto& data = model.buffers.at(std::size_t(view.buffer)).data;
             ASSERT_LE(view.byteOffset + view.byteLength, data.size());
-            EXPECT_EQ(Bytes(data.begin() + std::ptrdiff_t(view.byteOffset),
-                            data.begin() + std::ptrdiff_t(view.byteOffset + view.byteLength)),
-                      png);
+            const Bytes held(data.begin() + std::ptrdiff_t(view.byteOffset),
+                             data.begin() + std::ptrdiff_t(view.byteOffset + view.byteLength));
+            if (c.kind == 0) {
+                EXPECT_EQ(held, png);
+            } else {
+                // The picture as glTF's material reads what it paints, pixel
+                // for pixel at the same places.
+                const Png glb = DecodePng(held);
+                ASSERT_EQ(glb.width, c.width);
+                ASSERT_EQ(glb.height, c.height);
+                for (const Pixel& pixel : c.pixels) {
+                    SCOPED_TRACE("pixel " + std::to_string(pixel.x) + ", " +
+                                 std::to_string(pixel.y));
+                    const std::uint32_t level = Brightness(Colour(pixel.rgb));
+                    const Rgb at = glb.At(pixel.x, pixel.y);
+                    if (c.kind == 1) {
+                        // Metalness in blue, what is left of roughness in green.
+                        EXPECT_EQ(at, Colour(0xFF0000 | (255 - level) << 8 | level));
+                    } else if (c.kind == 2) {
+                        EXPECT_EQ(at, Colour(level * 0x010101));
+                    } else {
+                        // The normals of heights: all within a unit's rounding.
+                        const double x = at.r / 127.5 - 1, y = at.g / 127.5 - 1,
+                                     z = at.b / 127.5 - 1;
+                        EXPECT_NEAR(x * x + y * y + z * z, 1.0, 0.02);
+                        EXPECT_GT(z, 0.0);
+                    }
+                }
+            }
             const tinygltf::Sampler& sampler =
                 model.samplers.at(std::size_t(model.textures[0].sampler));
             EXPECT_EQ(sampler.wrapS, c.sampler[0]);
@@ -1120,14 +1195,33 @@ TEST_P(Brushes, PaintEveryFormatAtTheirPlaces) {
             }
             const tinygltf::Mesh& mesh = model.meshes[std::size_t(node.mesh)];
             for (const tinygltf::Primitive& primitive : mesh.primitives) {
-                const auto& pbr =
-                    model.materials.at(std::size_t(primitive.material)).pbrMetallicRoughness;
-                const bool painted = c.painted.count(mesh.name) != 0;
-                EXPECT_EQ(pbr.baseColorTexture.index, painted ? 0 : -1) << mesh.name;
+                const tinygltf::Material& material =
+                    model.materials.at(std::size_t(primitive.material));
+                const auto& pbr = material.pbrMetallicRoughness;
+                const bool painted = c.painted.count(mesh.name) != 0 && paints;
+                // Where the picture goes: the colour, metalness and
+                // roughness, the transmission, the normals.
+                const int textures[] = {
+                    pbr.baseColorTexture.index, pbr.metallicRoughnessTexture.index,
+                    material.extensions.count("KHR_materials_transmission") != 0 &&
+                            material.extensions.at("KHR_materials_transmission")
+                                .Has("transmissionTexture")
+                        ? material.extensions.at("KHR_materials_transmission")
+                              .Get("transmissionTexture")
+                              .Get("index")
+                              .GetNumberAsInt()
+                        : -1,
+                    material.normalTexture.index};
+                for (int kind = 0; kind < 4; ++kind) {
+                    EXPECT_EQ(textures[kind], painted && kind == c.kind ? 0 : -1)
+                        << mesh.name << " kind " << kind;
+                }
                 EXPECT_EQ(pbr.baseColorTexture.texCoord, 0);
-                if (painted) {
+                if (painted && c.kind == 0) {
                     EXPECT_EQ(pbr.baseColorFactor, (std::vector<double>{1, 1, 1, 1}));
                 }
+                // A normal map has the picture's directions along the surface.
+                EXPECT_EQ(primitive.attributes.count("TANGENT"), painted && c.kind == 3 ? 1u : 0u);
             }
         }
     }
@@ -1139,18 +1233,18 @@ TEST_P(Brushes, PaintEveryFormatAtTheirPlaces) {
             MtlMaterials(ReadFileText(run.out.at("obj") + "/" + c.name + ".mtl"));
         for (const auto& [name, lines] : materials) {
             const bool painted = c.painted.count(name) != 0;
+            const std::string statement = MtlMaps[c.kind];
             std::string map;
             for (const std::string& line : lines) {
-                if (line.rfind("map_Kd", 0) == 0) {
+                if (line.rfind(statement + " ", 0) == 0) {
                     map = line;
                 }
             }
             // MTL clamps both ways or neither.
             const bool clamp = c.sampler[0] == Clamp && c.sampler[1] == Clamp;
-            EXPECT_EQ(map, painted ? std::string("map_Kd") + (clamp ? " -clamp on " : " ") + picture
-                                   : "")
+            EXPECT_EQ(map, painted ? statement + (clamp ? " -clamp on " : " ") + picture : "")
                 << name;
-            if (painted) {
+            if (painted && c.kind == 0) {
                 EXPECT_NE(std::find(lines.begin(), lines.end(), "Kd 1.000000 1.000000 1.000000"),
                           lines.end());
             }
@@ -1209,8 +1303,8 @@ TEST_P(Brushes, PaintEveryFormatAtTheirPlaces) {
             ASSERT_EQ(surface.blocks.size(), 1u);
             const quadwise::Lwo2Block& block = surface.blocks[0];
             EXPECT_EQ(block.kind, "IMAP");
-            EXPECT_EQ(block.ordinal, "\x80");
-            EXPECT_EQ(block.channel, "COLR");
+            EXPECT_EQ(block.ordinal, std::string(1, char(0x80 + c.kind)));
+            EXPECT_EQ(block.channel, Lwo2Channels[c.kind]);
             EXPECT_EQ(block.enabled, 1);
             EXPECT_TRUE(block.mapped);
             EXPECT_EQ(block.projection, 5); // UV
@@ -1233,7 +1327,7 @@ TEST_P(Brushes, PaintEveryFormatAtTheirPlaces) {
                 continue;
             }
             const quadwise::LwobTexture& texture = surface.textures[0];
-            EXPECT_EQ(texture.kind, "CTEX");
+            EXPECT_EQ(texture.kind, LwobTextures[c.kind]);
             EXPECT_EQ(texture.type, "Planar Image Map");
             EXPECT_EQ(texture.image, picture);
             EXPECT_EQ(texture.flags & 7, 4) << "projected along Z";
