@@ -1613,4 +1613,158 @@ TEST(BrushDrawing, AWrappedSphereShowsItsPictureOnceFromTheFront) {
     EXPECT_EQ(changes, 1);
 }
 
+// One object under a brush of every kind: a colour and a reflect brush of
+// one frame, an altitude brush of half the size, and the surroundings.
+TEST(BrushKinds, EveryKindOfOneObjectReachesEachFormatOrIsListedWhereItCannot) {
+    if (std::string(QUADWISE_FFMPEG).empty()) {
+        if (NeedsTools()) {
+            FAIL() << "ffmpeg is missing";
+        }
+        GTEST_SKIP() << "ffmpeg is missing";
+    }
+    TempDirectory scratch;
+    const std::string input = scratch.Join("in");
+    fs::create_directories(input);
+    TdddObject post = Plane("Post", 0, 2, 0, 1);
+    post.colour = SurfaceColour;
+    TdddBrush paint = Brush("Paint.iff", 0, {0, 0, 0}, {2, 1, 1});
+    TdddBrush shine = Brush("Shine.iff", 0, {0, 0, 0}, {2, 1, 1});
+    shine.type = 1;
+    TdddBrush bumps = Brush("Bumps.iff", 0, {0, 0, 0}, {1, 1, 1});
+    bumps.type = 3;
+    TdddBrush sky = Brush("Sky.iff", 0, {0, 0, 0}, {2, 1, 1});
+    sky.type = 4;
+    post.brushMaps = {bumps, sky, shine, paint};
+    ASSERT_TRUE(testsupport::WriteFileBytes(input + "/post.iob", MakeTddd(post)));
+    for (const char* picture : {"Paint.iff", "Shine.iff", "Bumps.iff", "Sky.iff"}) {
+        ASSERT_TRUE(
+            testsupport::WriteFileBytes(input + "/" + picture, Picture(2, 2, {0, 1, 2, 3})));
+    }
+    // Numbered by kind: colour, reflect, altitude, reflection.
+    const auto name = [](int brush) { return "post.brush" + std::to_string(brush) + ".png"; };
+    std::map<std::string, nlohmann::json> entries;
+    for (const char* format : Formats) {
+        const std::string json = scratch.Join(std::string(format) + ".json");
+        const ProgramRun run =
+            RunProgram(Batch, {"-q", "--no-report", "-f", format, input, "-o",
+                               scratch.Join(std::string("out-") + format), "--json", json});
+        ASSERT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+        const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
+        for (const nlohmann::json& file : results["files"]) {
+            if (file["relative"] == "post.iob") {
+                entries[format] = file;
+            }
+        }
+        ASSERT_EQ(entries.count(format), 1u) << results.dump(1);
+        EXPECT_EQ(entries[format]["brushProblems"].size(), 0u);
+    }
+    const auto listed = [&](const char* format) {
+        std::vector<std::string> brushes;
+        for (const nlohmann::json& part : entries[format]["leftOutParts"]) {
+            brushes.push_back(part["name"].get<std::string>() + ": " +
+                              part.value("reason", std::string()));
+        }
+        return brushes;
+    };
+    {
+        SCOPED_TRACE("glb");
+        EXPECT_EQ(listed("glb"),
+                  (std::vector<std::string>{"Sky.iff: glTF has no per-material environment"}))
+            << entries["glb"].dump(1);
+        const tinygltf::Model model = ReadGlb(scratch.Join("out-glb/post.glb"));
+        ASSERT_EQ(model.materials.size(), 1u);
+        const tinygltf::Material& material = model.materials[0];
+        const auto& pbr = material.pbrMetallicRoughness;
+        // Each picture on a set of coordinates of its own.
+        EXPECT_EQ(pbr.baseColorTexture.texCoord, 0);
+        EXPECT_EQ(pbr.metallicRoughnessTexture.texCoord, 1);
+        EXPECT_EQ(material.normalTexture.texCoord, 2);
+        EXPECT_EQ(pbr.metallicFactor, 1.0);
+        EXPECT_EQ(model.textures.size(), 3u);
+        const tinygltf::Primitive& primitive = model.meshes.at(0).primitives.at(0);
+        for (const char* attribute : {"TEXCOORD_0", "TEXCOORD_1", "TEXCOORD_2", "TANGENT"}) {
+            EXPECT_EQ(primitive.attributes.count(attribute), 1u) << attribute;
+        }
+        // The relief's picture runs right along the brush's X, the file's a
+        // (glTF's x), and up along its Z, the file's c (glTF's y): so a
+        // normal map's x and y lean the surface that way.
+        const auto normals = Values<float>(model, primitive.attributes.at("NORMAL"), 3);
+        const auto tangents = Values<float>(model, primitive.attributes.at("TANGENT"), 4);
+        ASSERT_EQ(normals.size() / 3, tangents.size() / 4);
+        for (std::size_t v = 0; v < normals.size() / 3; ++v) {
+            const float* n = &normals[3 * v];
+            const float* t = &tangents[4 * v];
+            EXPECT_NEAR(t[0], 1.0, 1e-6);
+            EXPECT_NEAR(t[1], 0.0, 1e-6);
+            EXPECT_NEAR(t[2], 0.0, 1e-6);
+            const double up = (n[2] * t[0] - n[0] * t[2]) * t[3]; // (n x t).y w
+            EXPECT_NEAR(up, 1.0, 1e-6);
+        }
+        // Both 2 x 2 pictures stored 4 x 4 from column 1: the colour's
+        // u' = (2a / 2 + 1) / 4 over the plane's a, the altitude brush's,
+        // half as wide, (2a + 1) / 4 = 2u' - 1/4.
+        const auto colour = Values<float>(model, primitive.attributes.at("TEXCOORD_0"), 2);
+        const auto relief = Values<float>(model, primitive.attributes.at("TEXCOORD_2"), 2);
+        ASSERT_EQ(colour.size(), relief.size());
+        ASSERT_FALSE(colour.empty());
+        for (std::size_t k = 0; k < colour.size(); k += 2) {
+            EXPECT_NEAR(relief[k], 2 * colour[k] - 0.25, 1e-6);
+            EXPECT_NEAR(relief[k + 1], colour[k + 1], 1e-6);
+        }
+    }
+    {
+        SCOPED_TRACE("obj");
+        EXPECT_EQ(listed("obj"),
+                  (std::vector<std::string>{"Bumps.iff: OBJ places the pictures of a surface by "
+                                            "one set of coordinates"}));
+        const auto materials = MtlMaterials(ReadFileText(scratch.Join("out-obj/post.mtl")));
+        const std::vector<std::string>& lines = materials.at("Post");
+        for (const std::string& line :
+             {"map_Kd -clamp on " + name(1), "map_refl -clamp on " + name(2),
+              "refl -type sphere " + name(4)}) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        }
+        for (const std::string& line : lines) {
+            EXPECT_NE(line.rfind("bump", 0), 0u) << line;
+        }
+    }
+    {
+        SCOPED_TRACE("lwo2");
+        EXPECT_EQ(listed("lwo2"), std::vector<std::string>{});
+        const Bytes bytes = ReadFileBytes(scratch.Join("out-lwo2/post.lwo"));
+        Lwo2Object lwo2;
+        ASSERT_EQ(quadwise::ParseLwo2(bytes.data(), bytes.size(), lwo2), "");
+        ASSERT_EQ(lwo2.surfaces.size(), 1u);
+        const quadwise::Lwo2Surface& surface = lwo2.surfaces[0];
+        std::vector<std::string> channels, maps;
+        for (const quadwise::Lwo2Block& block : surface.blocks) {
+            channels.push_back(block.channel);
+            maps.push_back(block.uvMap);
+        }
+        EXPECT_EQ(channels, (std::vector<std::string>{"COLR", "REFL", "BUMP"}));
+        EXPECT_EQ(maps, (std::vector<std::string>{"Brush 1", "Brush 2", "Brush 3"}));
+        EXPECT_EQ(surface.reflectionOptions, 2) << "a spherical reflection map";
+        EXPECT_EQ(surface.reflectionImage, 4);
+        ASSERT_EQ(lwo2.clips.size(), 4u);
+        EXPECT_EQ(lwo2.clips[3].still, name(4));
+        EXPECT_EQ(lwo2.layers.at(0).uvMaps.size(), 3u);
+    }
+    {
+        SCOPED_TRACE("lwo");
+        EXPECT_EQ(listed("lwo"), std::vector<std::string>{});
+        LwobObject lwob;
+        ASSERT_EQ(quadwise::ReadLwobFile(scratch.Join("out-lwo/post.lwo"), lwob), "");
+        ASSERT_EQ(lwob.surfaceChunks.size(), 1u);
+        const quadwise::LwobSurface& surface = lwob.surfaceChunks[0];
+        std::vector<std::string> textures;
+        for (const quadwise::LwobTexture& texture : surface.textures) {
+            textures.push_back(texture.kind + " " + texture.image);
+        }
+        EXPECT_EQ(textures, (std::vector<std::string>{"CTEX " + name(1), "RTEX " + name(2),
+                                                      "BTEX " + name(3)}));
+        EXPECT_EQ(surface.reflectionMode, 2) << "a spherical reflection map";
+        EXPECT_EQ(surface.reflectionImage, name(4));
+    }
+}
+
 } // namespace

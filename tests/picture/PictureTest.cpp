@@ -2,6 +2,7 @@
 // kind of ILBM exactly (our own writer's pictures and netpbm's), refused
 // cleanly when damaged, and baked into the picture every output paints with.
 #include "picture/BrushPictures.h"
+#include "picture/DerivedPictures.h"
 #include "picture/IlbmDecoder.h"
 
 #include "IlbmBuilder.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -383,6 +385,50 @@ TEST(BrushPicture, BakingBordersFlatSidesAndStretchesRepeatsToPowersOfTwo) {
             EXPECT_EQ(PixelAt(turned, x, y), expected[y][x]) << x << ", " << y;
         }
     }
+}
+
+TEST(BrushPicture, AnAltitudePictureOfARaisedSquareTiltsNormalsOutwardAtItsEdges) {
+    // Heights of 8 x 8 pixels, a white square from (2, 2) to (5, 5) on black.
+    SceneBrush brush;
+    brush.kind = BrushKind::Altitude;
+    brush.width = brush.height = 8;
+    brush.rgb.assign(8 * 8 * 3, 0);
+    for (std::uint32_t y = 2; y <= 5; ++y) {
+        for (std::uint32_t x = 2; x <= 5; ++x) {
+            for (std::uint32_t k = 0; k < 3; ++k) {
+                brush.rgb[(y * 8 + x) * 3 + k] = 255;
+            }
+        }
+    }
+    const Image normals = AltitudeNormals(brush);
+    ASSERT_EQ(normals.width, 8);
+    ASSERT_EQ(normals.height, 8);
+    struct Tilt {
+        int x, y;
+        int right, up; // the sign of the normal's x and y: -1, 0 or 1
+    };
+    // The normal leans away from the square at its sides (up the picture at
+    // its top rows) and stands straight out on the square and the ground.
+    const Tilt tilts[] = {
+        {1, 4, -1, 0}, {2, 4, -1, 0}, {5, 4, 1, 0},  {6, 4, 1, 0},  {4, 1, 0, 1},
+        {4, 2, 0, 1},  {4, 5, 0, -1}, {4, 6, 0, -1}, {3, 3, 0, 0},  {4, 4, 0, 0},
+        {0, 0, 0, 0},  {7, 7, 0, 0},  {0, 4, 0, 0},  {2, 2, -1, 1}, {5, 5, 1, -1},
+    };
+    const auto sign = [](int value) { return value > 128 ? 1 : (value < 127 ? -1 : 0); };
+    for (const Tilt& tilt : tilts) {
+        SCOPED_TRACE(std::to_string(tilt.x) + ", " + std::to_string(tilt.y));
+        const Rgb n = PixelAt(normals, tilt.x, tilt.y);
+        EXPECT_EQ(sign(n.r), tilt.right);
+        EXPECT_EQ(sign(n.g), tilt.up);
+        EXPECT_GT(n.b, 128);
+        if (tilt.right == 0 && tilt.up == 0) {
+            EXPECT_EQ(n, (Rgb{128, 128, 255})) << "straight out";
+        }
+    }
+    // A step of the whole range between neighbours leans the normal by
+    // atan(1/2) at the steepness chosen.
+    const Rgb edge = PixelAt(normals, 1, 4);
+    EXPECT_NEAR(std::atan2(-(edge.r / 127.5 - 1), edge.b / 127.5 - 1), std::atan(0.5), 0.01);
 }
 
 } // namespace

@@ -212,6 +212,18 @@ std::string ReadSurface(Cursor in, Lwo2Surface& surface) {
             surface.side = std::int32_t(side);
             break;
         }
+        case Id("RFOP"): {
+            std::uint32_t options = 0;
+            ok = sub.U2(options) && sub.Left() == 0;
+            surface.reflectionOptions = std::int32_t(options);
+            break;
+        }
+        case Id("RIMG"): {
+            std::uint32_t clip = 0;
+            ok = sub.Index(clip) && sub.Left() == 0;
+            surface.reflectionImage = std::int32_t(clip);
+            break;
+        }
         case Id("BLOK"):
             surface.blocks.emplace_back();
             return ReadBlock(sub, where + " BLOK", surface.blocks.back());

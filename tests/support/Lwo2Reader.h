@@ -74,6 +74,8 @@ struct Lwo2Surface {
     float diffuse = -1, specular = -1, glossiness = -1, reflection = -1, transmission = -1,
           smoothing = -1, refraction = -1, luminosity = -1;
     std::int32_t side = -1;
+    std::int32_t reflectionOptions = -1; // RFOP
+    std::int32_t reflectionImage = -1;   // RIMG: a CLIP's index
     std::vector<Lwo2Block> blocks;
 };
 

@@ -179,6 +179,11 @@ std::string ReadSurface(const std::uint8_t* body, std::size_t size, std::size_t 
             for (std::size_t k = 0; exact && k < 3; ++k) {
                 vector[k] = FloatAt(data + 4 * k);
             }
+        } else if (id == "RFLT") {
+            exact = bytes == 2;
+            surface.reflectionMode = exact ? std::int32_t(U16At(data)) : -1;
+        } else if (id == "RIMG") {
+            exact = ExactText(data, bytes, surface.reflectionImage);
         } else if (id == "TWRP") {
             exact = bytes == 4;
             if (exact) {

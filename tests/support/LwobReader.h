@@ -36,6 +36,8 @@ struct LwobTexture {
 struct LwobSurface {
     std::string name;
     std::vector<LwobTexture> textures; // in the order the SURF gives them
+    std::int32_t reflectionMode = -1;  // RFLT
+    std::string reflectionImage;       // RIMG; empty when not given
 };
 
 struct LwobObject {
