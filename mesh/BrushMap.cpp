@@ -36,6 +36,14 @@ const SceneBrush* PaintingBrush(const Scene& scene, const SceneSurface& surface,
                : nullptr;
 }
 
+bool SamePlaces(const SceneBrush& a, const SceneBrush& b) {
+    constexpr std::uint16_t Placing = BrushWrapBits | BrushRepeat | BrushMirror;
+    return a.position == b.position && a.axes == b.axes && a.size == b.size &&
+           (a.wrapFlags & Placing) == (b.wrapFlags & Placing) && a.width == b.width &&
+           a.height == b.height && a.left == b.left && a.top == b.top && a.across == b.across &&
+           a.down == b.down;
+}
+
 bool WrapsAcross(const SceneBrush& brush) {
     return (brush.wrapFlags & BrushWrapX) != 0;
 }

@@ -15,6 +15,11 @@ namespace quadwise {
 const SceneBrush* PaintingBrush(const Scene& scene, const SceneSurface& surface,
                                 BrushKind kind = BrushKind::Colour);
 
+// Whether two brushes put each point on the same place of their pictures as
+// stored: the same frame, wraps, repeats and layout; so one set of texture
+// coordinates serves both.
+bool SamePlaces(const SceneBrush& a, const SceneBrush& b);
+
 // Whether the picture goes round the object across (wrap X) and down (wrap Z).
 bool WrapsAcross(const SceneBrush& brush);
 bool WrapsDown(const SceneBrush& brush);

@@ -49,16 +49,6 @@ const SceneBrush* PaintedBy(const Scene& scene, const SceneSurface& surface, Bru
 constexpr BrushKind PlacedKinds[] = {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter,
                                      BrushKind::Altitude};
 
-// Whether two brushes put each point on the same place of their pictures
-// as stored: the same frame, wraps, repeats and layout.
-bool SamePlaces(const SceneBrush& a, const SceneBrush& b) {
-    return a.position == b.position && a.axes == b.axes && a.size == b.size &&
-           (a.wrapFlags & (BrushWrapBits | BrushRepeat | BrushMirror)) ==
-               (b.wrapFlags & (BrushWrapBits | BrushRepeat | BrushMirror)) &&
-           a.width == b.width && a.height == b.height && a.left == b.left && a.top == b.top &&
-           a.across == b.across && a.down == b.down;
-}
-
 // The brush whose places are the surface's texture coordinates, or none.
 const SceneBrush* PlacingBrush(const Scene& scene, const SceneSurface& surface,
                                const std::vector<std::string>& pictureNames) {

@@ -160,7 +160,10 @@ bool WriteHtmlReport(const std::string& reportFolder, const std::vector<FileRepo
             "in its surface's colour <span style=\"background:#f0f0f0\"></span>, from its back "
             "(flipped) in orange and yellow stripes <span class=\"stripes\"></span> whatever its "
             "colour. In both, <span style=\"background:#ff0000\"></span> the sides of a hole and "
-            "<span style=\"background:#ff00ff\"></span> edges of three faces or more.</p>\n";
+            "<span style=\"background:#ff00ff\"></span> edges of three faces or more. After, "
+            "brush pictures as the outputs place them: colour, relief (shading the face as if "
+            "raised where the picture is bright) and filters (the background showing through "
+            "where light passes); reflections are not drawn.</p>\n";
     if (!three) {
         html << "<p class=\"legend\">The pictures and the 3D view need three.js: install "
                 "Debian's libjs-three and convert again.</p>\n";

@@ -90,21 +90,48 @@ const char* WrapName(PictureSampling sampling) {
                                                  : "clamp";
 }
 
-// The painted brushes as textures, each picture sent once however many
-// surfaces it paints; for each brush its texture's index, or -1.
+// The kinds of picture the page draws, each as three.js's material takes
+// it: the colour, the filter as opacity (alphaMap), relief as normals
+// (normalMap); the first a surface has gives its texture coordinates.
+constexpr BrushKind DrawnKinds[] = {BrushKind::Colour, BrushKind::Filter, BrushKind::Altitude};
+
+const std::vector<std::uint8_t>& DrawnPicture(const SceneBrush& brush) {
+    switch (brush.kind) {
+    case BrushKind::Filter:
+        return brush.opacityPng;
+    case BrushKind::Altitude:
+        return brush.gltfPng;
+    case BrushKind::Colour:
+    case BrushKind::Reflect:
+    case BrushKind::Reflection:
+        break;
+    }
+    return brush.png;
+}
+
+// The painted brushes the page draws as textures, each picture sent once
+// however many surfaces it paints; for each brush its texture's index, or -1.
 std::vector<std::int32_t> AppendTextures(std::string& out, const Scene& scene) {
     std::vector<std::int32_t> textureOf(scene.brushes.size(), -1);
     std::int32_t count = 0;
     for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
         const SceneBrush& brush = scene.brushes[i];
-        if (!brush.Painted() || brush.kind != BrushKind::Colour) {
+        const bool drawn = std::find(std::begin(DrawnKinds), std::end(DrawnKinds), brush.kind) !=
+                           std::end(DrawnKinds);
+        const std::vector<std::uint8_t>& picture = DrawnPicture(brush);
+        if (!brush.Painted() || !drawn || picture.empty()) {
             continue;
         }
         out += count == 0 ? "\"textures\":[" : ",";
         out += "{\"image\":\"data:image/png;base64,";
-        AppendBase64(out, brush.png.data(), brush.png.size());
+        AppendBase64(out, picture.data(), picture.size());
         out += "\",\"wrapS\":\"" + std::string(WrapName(SamplingAcross(brush))) +
-               "\",\"wrapT\":\"" + WrapName(SamplingDown(brush)) + "\"}";
+               "\",\"wrapT\":\"" + WrapName(SamplingDown(brush)) + "\"";
+        if (brush.kind != BrushKind::Colour) {
+            // Numbers, not colours: the picture is taken as it stands.
+            out += ",\"data\":true";
+        }
+        out += '}';
         textureOf[i] = count++;
     }
     if (count > 0) {
@@ -113,19 +140,39 @@ std::vector<std::int32_t> AppendTextures(std::string& out, const Scene& scene) {
     return textureOf;
 }
 
-// The texture that paints a surface, or -1.
-std::int32_t SurfaceTexture(const SceneSurface& surface,
-                            const std::vector<std::int32_t>& textureOf) {
-    const std::int32_t brush = surface.Brush(BrushKind::Colour);
-    return brush >= 0 && std::size_t(brush) < textureOf.size() ? textureOf[std::size_t(brush)] : -1;
+// What the page draws on a surface: the brush whose places are its texture
+// coordinates, and the texture of each drawn kind placed alike, or -1.
+struct SurfacePictures {
+    const SceneBrush* placing = nullptr;
+    std::array<std::int32_t, std::size(DrawnKinds)> textures{-1, -1, -1};
+};
+
+SurfacePictures PicturesOf(const Scene& scene, const SceneSurface& surface,
+                           const std::vector<std::int32_t>& textureOf) {
+    SurfacePictures pictures;
+    for (std::size_t k = 0; k < std::size(DrawnKinds); ++k) {
+        const std::int32_t brush = surface.Brush(DrawnKinds[k]);
+        if (brush < 0 || std::size_t(brush) >= textureOf.size() ||
+            textureOf[std::size_t(brush)] < 0) {
+            continue;
+        }
+        const SceneBrush& drawn = scene.brushes[std::size_t(brush)];
+        if (pictures.placing == nullptr) {
+            pictures.placing = &drawn;
+        } else if (!SamePlaces(*pictures.placing, drawn)) {
+            continue;
+        }
+        pictures.textures[k] = textureOf[std::size_t(brush)];
+    }
+    return pictures;
 }
 
 // The polygons as written, as the 3D view and the "after" picture draw them:
 // triangles facing front counter-clockwise in three.js's frame, the surface
 // of each, u and v for each corner where a brush paints, and where the mesh
 // is open or over-full.
-void AppendWritten(std::string& out, const Scene& scene, const SceneObject& object,
-                   const std::vector<std::int32_t>& textureOf) {
+void AppendWritten(std::string& out, const SceneObject& object,
+                   const std::vector<SurfacePictures>& surfacePictures) {
     std::vector<std::uint32_t> triangles, surfaces;
     // Once a triangle is painted, u and v for each corner of every
     // triangle: three.js takes them per point, and a point that polygons
@@ -138,8 +185,8 @@ void AppendWritten(std::string& out, const Scene& scene, const SceneObject& obje
         triangles.insert(triangles.end(), corners.begin(),
                          corners.begin() + std::ptrdiff_t(3 * count));
         surfaces.insert(surfaces.end(), count, polygon.surface);
-        const std::int32_t texture = SurfaceTexture(scene.surfaces[polygon.surface], textureOf);
-        if (texture < 0) {
+        const SceneBrush* placing = surfacePictures[polygon.surface].placing;
+        if (placing == nullptr) {
             if (painted) {
                 coordinates.insert(coordinates.end(), 6 * count, 0.0f);
             }
@@ -155,9 +202,7 @@ void AppendWritten(std::string& out, const Scene& scene, const SceneObject& obje
         places.corners = {0, 1, 2, 3};
         std::array<std::uint32_t, 6> order;
         MirroredTriangles(places, order);
-        const auto placed = PolygonTexCoords(
-            scene.brushes[std::size_t(scene.surfaces[polygon.surface].Brush(BrushKind::Colour))],
-            object, polygon);
+        const auto placed = PolygonTexCoords(*placing, object, polygon);
         for (std::size_t k = 0; k < 3 * count; ++k) {
             for (const float value : placed[order[k]]) {
                 // A brush of no size places nothing: never NaN in the view.
@@ -194,6 +239,10 @@ std::size_t IndexWidth(std::size_t pointCount) {
 std::string ViewDataScript(const std::string& id, const Scene& scene) {
     std::string out = "QuadwiseView.register(" + Quoted(id) + ", {";
     const std::vector<std::int32_t> textureOf = AppendTextures(out, scene);
+    std::vector<SurfacePictures> surfacePictures;
+    for (const SceneSurface& surface : scene.surfaces) {
+        surfacePictures.push_back(PicturesOf(scene, surface, textureOf));
+    }
     out += "\"surfaces\":[";
     for (std::size_t i = 0; i < scene.surfaces.size(); ++i) {
         const SceneSurface& surface = scene.surfaces[i];
@@ -201,9 +250,12 @@ std::string ViewDataScript(const std::string& id, const Scene& scene) {
         std::snprintf(colour, sizeof colour, "#%06x", unsigned(surface.colour & 0xFFFFFF));
         out += (i != 0 ? ",{\"name\":" : "{\"name\":") + Quoted(surface.name) + ",\"colour\":\"" +
                colour + "\"";
-        const std::int32_t texture = SurfaceTexture(surface, textureOf);
-        if (texture >= 0) {
-            out += ",\"texture\":" + std::to_string(texture);
+        const char* const keys[] = {"texture", "filter", "relief"};
+        for (std::size_t k = 0; k < std::size(keys); ++k) {
+            const std::int32_t texture = surfacePictures[i].textures[k];
+            if (texture >= 0) {
+                out += ",\"" + std::string(keys[k]) + "\":" + std::to_string(texture);
+            }
         }
         out += '}';
     }
@@ -236,7 +288,7 @@ std::string ViewDataScript(const std::string& id, const Scene& scene) {
             }
         }
         if (object.converted) {
-            AppendWritten(out, scene, object, textureOf);
+            AppendWritten(out, object, surfacePictures);
         }
         out += '}';
     }

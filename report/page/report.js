@@ -177,11 +177,18 @@
             let map = null;
             loads.push(new Promise((resolve) => {
                 map = loader.load(texture.image, resolve, undefined, () => {
-                    // A picture the browser cannot read leaves its surfaces their colour.
+                    // A picture the browser cannot read leaves its surfaces as
+                    // they are without it.
                     file.surfaces.forEach((surface, s) => {
-                        if (surface.texture !== number) return;
-                        fronts[s].map = null;
-                        fronts[s].color.set(surface.colour);
+                        if (surface.texture === number) {
+                            fronts[s].map = null;
+                            fronts[s].color.set(surface.colour);
+                        }
+                        if (surface.filter === number) {
+                            fronts[s].alphaMap = null;
+                            fronts[s].transparent = false;
+                        }
+                        if (surface.relief === number) fronts[s].normalMap = null;
                         fronts[s].needsUpdate = true;
                     });
                     resolve();
@@ -194,15 +201,32 @@
             // The pictures' sides are powers of two, which WebGL 1 mipmaps as
             // they are; close up a brush's pixels stay square, as in the glb.
             map.magFilter = THREE.NearestFilter;
-            // Where three.js manages colour, the picture is sRGB as the surfaces'
-            // colours are; older releases take both as they stand.
-            if (THREE.SRGBColorSpace !== undefined) map.colorSpace = THREE.SRGBColorSpace;
+            // Where three.js manages colour, a colour picture is sRGB as the
+            // surfaces' colours are; older releases take both as they stand.
+            // Opacity and normals are numbers, taken as they stand.
+            if (THREE.SRGBColorSpace !== undefined && !texture.data) {
+                map.colorSpace = THREE.SRGBColorSpace;
+            }
             return map;
         });
-        const fronts = file.surfaces.map((surface) => new THREE.MeshPhongMaterial({
-            color: surface.texture === undefined ? surface.colour : 0xffffff,
-            map: surface.texture === undefined ? null : maps[surface.texture],
-            flatShading: true, shininess: 0, side: THREE.FrontSide }));
+        const fronts = file.surfaces.map((surface) => {
+            const front = new THREE.MeshPhongMaterial({
+                color: surface.texture === undefined ? surface.colour : 0xffffff,
+                map: surface.texture === undefined ? null : maps[surface.texture],
+                flatShading: true, shininess: 0, side: THREE.FrontSide });
+            if (surface.filter !== undefined) {
+                // A filter lets the background through where light passes.
+                front.alphaMap = maps[surface.filter];
+                front.transparent = true;
+            }
+            if (surface.relief !== undefined) {
+                // Normals of the relief, x right and y up the picture as in
+                // glTF: three.js's own directions run y down the picture.
+                front.normalMap = maps[surface.relief];
+                front.normalScale = new THREE.Vector2(1, -1);
+            }
+            return front;
+        });
         const back = new THREE.ShaderMaterial(Object.assign({ side: THREE.BackSide }, backShader));
         return { fronts, back, maps, loads: Promise.all(loads) };
     }
@@ -303,9 +327,34 @@
         return group;
     }
 
+    // The side most of the written faces' area faces: the sum of their
+    // fronts' normals, each as long as its triangle is large; none where it
+    // is under a third of their area, as on a closed object.
+    function facing(THREE, file) {
+        const sum = new THREE.Vector3();
+        let area = 0;
+        const a = new THREE.Vector3(), b = new THREE.Vector3(), c = new THREE.Vector3();
+        for (const object of file.objects) {
+            if (!object.triangles) continue;
+            const p = object.points, t = object.triangles;
+            for (let k = 0; k + 2 < t.length; k += 3) {
+                a.fromArray(p, 3 * t[k]);
+                b.fromArray(p, 3 * t[k + 1]).sub(a);
+                c.fromArray(p, 3 * t[k + 2]).sub(a);
+                b.cross(c);
+                sum.add(b);
+                area += b.length();
+            }
+        }
+        return sum.length() * 3 >= area ? sum : new THREE.Vector3();
+    }
+
     // A scene lit by a headlight, its camera looking at group from above and
-    // to the side; every picture and the view frame an object alike.
-    function stage(THREE, group, aspect) {
+    // to the side; every picture and the view frame an object alike. Where
+    // most of the written faces' area faces away from that side (front, a
+    // sum of normals), the camera looks from its mirror image across them, so
+    // that an open surface is seen from its front.
+    function stage(THREE, group, aspect, front) {
         const scene = new THREE.Scene();
         const camera = new THREE.PerspectiveCamera(35, aspect, 0.01, 1000);
         scene.add(new THREE.AmbientLight(0xffffff, 0.45));
@@ -319,8 +368,12 @@
         const size = box.isEmpty() ? 1 : Math.max(box.getSize(new THREE.Vector3()).length(), 1e-6);
         camera.near = size / 100;
         camera.far = size * 100;
-        camera.position.copy(centre).add(new THREE.Vector3(1, 1.2, 1.6).normalize()
-            .multiplyScalar(size * 1.9));
+        const side = new THREE.Vector3(1, 1.2, 1.6).normalize();
+        if (front && front.lengthSq() > 0 && side.dot(front) < 0) {
+            const normal = front.clone().normalize();
+            side.addScaledVector(normal, -2 * side.dot(normal));
+        }
+        camera.position.copy(centre).add(side.multiplyScalar(size * 1.9));
         camera.lookAt(centre);
         camera.updateProjectionMatrix();
         return { scene, camera, centre };
@@ -356,11 +409,14 @@
         jobs.forEach((job, j) => {
             const file = loaded[j];
             if (!file) return;
-            if (job.before) pictures.push({ canvas: job.before, group: stored(THREE, file) });
+            const front = facing(THREE, file);
+            if (job.before) {
+                pictures.push({ canvas: job.before, group: stored(THREE, file), front });
+            }
             if (job.after) {
                 const look = materials(THREE, file);
                 waits.push(look.loads);
-                pictures.push({ canvas: job.after, group: written(THREE, file, look) });
+                pictures.push({ canvas: job.after, group: written(THREE, file, look), front });
             }
         });
         await Promise.all(waits);
@@ -377,7 +433,7 @@
             tiles.setViewport(x, y, width, height);
             tiles.setScissor(x, y, width, height);
             tiles.clear();
-            const { scene, camera } = stage(THREE, picture.group, width / height);
+            const { scene, camera } = stage(THREE, picture.group, width / height, picture.front);
             tiles.render(scene, camera);
         });
         pictures.forEach((picture, k) => {
@@ -474,7 +530,7 @@
         }
         const look = materials(THREE, file);
         const group = written(THREE, file, look);
-        const { scene, camera, centre } = stage(THREE, group, 640 / 480);
+        const { scene, camera, centre } = stage(THREE, group, 640 / 480, facing(THREE, file));
         if (drawnScene !== null) dispose(drawnScene);
         if (controls !== null) controls.dispose();
         controls = new THREE.OrbitControls(camera, renderer.domElement);

@@ -94,7 +94,7 @@ def tddd(name, points, triangles):
     return tddd_objects([name], points, triangles)
 
 
-def tddd_objects(names, points, triangles):
+def tddd_objects(names, points, triangles, extra=b""):
     """A TDDD file of one top-level object per name, all of the same shape."""
     edges, faces = [], []
     for triangle in triangles:
@@ -106,20 +106,38 @@ def tddd_objects(names, points, triangles):
                 edges.append(key)
             face.append(edges.index(key))
         faces.append(face)
-    return tddd_shape(names, points, edges, faces)
+    return tddd_shape(names, points, edges, faces, extra)
 
 
-def tddd_shape(names, points, edges, faces):
+def fract(value):
+    return struct.pack(">i", int(round(value * 65536)))
+
+
+def painted_wall(name, picture, size):
+    """A TDDD file of a flat wall of size (width, height) in the file's a-c
+    plane, painted by a colour brush of picture (an Amiga path) spanning it:
+    a BRS4 of type 0, no flags, its frame the world's, sized to the wall."""
+    width, height = size
+    frame = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1), (width, 1, height)]
+    brush = (struct.pack(">HH", 0, 0) + b"".join(fract(a) + fract(b) + fract(c)
+                                                  for a, b, c in frame)
+             + struct.pack(">HH", 0, 0) + b"\0" * 36
+             + bytes([len(picture)]) + picture.encode("latin-1"))
+    points = [(0, 0, 0), (width, 0, 0), (width, 0, height), (0, 0, height)]
+    return tddd_objects([name], points, [(0, 1, 2), (0, 2, 3)], chunk(b"BRS4", brush))
+
+
+def tddd_shape(names, points, edges, faces, extra=b""):
     """A TDDD file of one top-level object per name, its edges and faces as
-    given: faces name edges, not points."""
-    fract = lambda value: struct.pack(">i", int(round(value * 65536)))
+    given: faces name edges, not points; extra chunks after them."""
     shape = (
         chunk(b"PNTS", struct.pack(">H", len(points))
                 + b"".join(fract(a) + fract(b) + fract(c) for a, b, c in points))
         + chunk(b"EDGE", struct.pack(">H", len(edges))
                 + b"".join(struct.pack(">HH", *edge) for edge in edges))
         + chunk(b"FACE", struct.pack(">H", len(faces))
-                + b"".join(struct.pack(">HHH", *face) for face in faces)))
+                + b"".join(struct.pack(">HHH", *face) for face in faces))
+        + extra)
     body = b"TDDD" + b"".join(
         chunk(b"OBJ ", chunk(b"DESC", chunk(b"NAME", name.encode("latin-1") + b"\0") + shape)
               + chunk(b"TOBJ", b""))
@@ -205,6 +223,12 @@ def build_library(source_dir, library):
             part.write(tddd("Part %d" % number, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)],
                             [(0, 2, 1), (0, 1, 3), (0, 3, 2), (1, 2, 3)]))
         converting.append(name)
+
+    # An open wall painted with the globe's picture, its front facing away
+    # from where the pictures look from at first: they look at its front.
+    with open(os.path.join(library, "wall.iob"), "wb") as wall:
+        wall.write(painted_wall("Wall", "Work:Brushes/World.iff", (4, 2)))
+    converting.append("wall.iob")
 
     with open(os.path.join(library, "notes.txt"), "w") as notes:
         notes.write("Not an object; the batch skips it.\n")
@@ -721,6 +745,12 @@ def check_pictures(pictures, converting, failing, results):
         # Its surface is blue; the brush's picture brings the land.
         problems.append("the after picture of globe.iob shows no picture (%d green pixels)"
                         % globe["green"])
+    wall = by_name.get("wall.iob", {}).get("after")
+    if wall and (wall["green"] < 100 or wall["stripes"] > wall["filled"] // 10):
+        # An open surface is pictured from the side its faces face.
+        problems.append("the after picture of wall.iob shows %d green and %d striped pixels of "
+                        "%d: not its painted front" % (wall["green"], wall["stripes"],
+                                                       wall["filled"]))
     holed = by_name.get("holed.iob", {}).get("after")
     if holed and not 0 < holed["innerStripes"] < holed["filled"] // 2:
         # The insides of the other sides, through the hole in its top.

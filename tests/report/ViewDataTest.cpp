@@ -203,6 +203,59 @@ TEST(ViewData, EachPictureGoesOutOnceWithHowItWraps) {
     EXPECT_EQ(data["surfaces"].back()["texture"], 0);
 }
 
+TEST(ViewData, FiltersAndReliefGoOutWhereTheyLieAsTheSurfacesOtherPictures) {
+    // The quad under a colour, a filter and a relief brush of one frame, and
+    // a second relief brush of another frame; a reflect brush is not drawn.
+    Scene scene = Slab();
+    const SceneBrush colour = scene.brushes[0];
+    const auto kindOf = [&](BrushKind kind, std::uint8_t mark) {
+        SceneBrush brush = colour;
+        brush.kind = kind;
+        brush.png = {mark};
+        brush.gltfPng = {std::uint8_t(mark + 1)};
+        brush.opacityPng = {std::uint8_t(mark + 2)};
+        return brush;
+    };
+    scene.brushes = {colour, kindOf(BrushKind::Filter, 'F'), kindOf(BrushKind::Altitude, 'A'),
+                     kindOf(BrushKind::Reflect, 'R')};
+    scene.surfaces[0].brushes = {0, 3, 1, 2, -1};
+    // The plain triangle's only picture is relief of a brush twice as large.
+    SceneBrush larger = kindOf(BrushKind::Altitude, 'L');
+    larger.size = {2, 1, 2};
+    scene.brushes.push_back(larger);
+    scene.surfaces[1].brushes = {-1, -1, -1, 4, -1};
+    const json data = Registered(ViewDataScript("7", scene));
+    // The colour picture as it is; the filter as opacity; relief as normals.
+    const json& textures = data["textures"];
+    ASSERT_EQ(textures.size(), 4u);
+    EXPECT_EQ(textures[1]["image"], "data:image/png;base64,SA=="); // 'F' + 2
+    EXPECT_EQ(textures[2]["image"], "data:image/png;base64,Qg=="); // 'A' + 1
+    EXPECT_EQ(textures[1]["data"], true);
+    EXPECT_FALSE(textures[0].contains("data"));
+    const json& painted = data["surfaces"][0];
+    EXPECT_EQ(painted["texture"], 0);
+    EXPECT_EQ(painted["filter"], 1);
+    EXPECT_EQ(painted["relief"], 2);
+    const json& plain = data["surfaces"][1];
+    EXPECT_FALSE(plain.contains("texture"));
+    EXPECT_EQ(plain["relief"], 3);
+    // Its coordinates are the larger brush's: half as far across.
+    const json& object = data["objects"][0];
+    const auto uvs = Numbers<float>(object["uvs"]);
+    const auto triangles = Numbers<std::uint16_t>(object["triangles"]);
+    ASSERT_EQ(uvs.size(), 2 * triangles.size());
+    bool sawPlain = false;
+    for (std::size_t corner = 0; corner < triangles.size(); ++corner) {
+        if (triangles[corner] == 4) {
+            // The point at x = 2: u' = (2 * 2 / 2 + 1) / 4 on the larger
+            // brush, where the quad's brush would put it at (2 * 2 + 1) / 4.
+            EXPECT_FLOAT_EQ(uvs[2 * corner], 0.75f);
+            sawPlain = true;
+        }
+    }
+    EXPECT_TRUE(sawPlain);
+}
+
 // Without a painted brush the script is the one it was before brushes: the
 // same keys, and the same bytes whether a brush waits for its picture or the
 // file has none.
