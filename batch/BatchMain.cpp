@@ -539,9 +539,11 @@ int main(int argc, char** argv) {
     app.add_option("--brushes", options.brushFolders,
                    "Also look for brush pictures in DIR, after each object's own folder "
                    "(may be given more than once)")
-        ->check(CLI::ExistingDirectory)
+        ->check(CLI::ExistingDirectory.description(""))
         ->type_name("DIR")
+        // One folder a --brushes, which never takes the inputs after it.
         ->expected(1)
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("--update", options.update,
                  "Convert only the files whose output is missing or whose input changed since "

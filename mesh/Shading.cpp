@@ -1,7 +1,9 @@
-// Around each point, the polygons of a smooth surface that share an edge there
+// Around each point, the polygons of a smooth object that share an edge there
 // (one that is not flagged sharp, between polygons within the smoothing angle)
-// are put into groups, each with one normal: the sum of its polygons' area
-// normals, so that a large polygon counts for more than a sliver.
+// are put into groups, whatever their surfaces, each with one normal: the
+// sum of its polygons' normals, each weighted by its angle at the point, so
+// that a sliver counts for little and joining triangles into quads changes
+// no normal. A corner alone in its group takes its polygon's own normal.
 #include "mesh/Shading.h"
 
 #include "mesh/DisjointSets.h"
@@ -34,8 +36,30 @@ double Length(const Normal& n) {
     return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
 }
 
+// The angle of a polygon at its corner k, between the sides to the corners
+// before and after it: a quad's is the sum of its triangles' there, so the
+// weight does not change as triangles join into quads.
+double CornerAngle(const SceneObject& object, const ScenePolygon& polygon, std::uint32_t k) {
+    const std::uint32_t n = polygon.cornerCount;
+    const auto& at = object.points[polygon.corners[k]];
+    const auto& before = object.points[polygon.corners[(k + n - 1) % n]];
+    const auto& after = object.points[polygon.corners[(k + 1) % n]];
+    Normal u{}, v{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        u[i] = double(before[i]) - double(at[i]);
+        v[i] = double(after[i]) - double(at[i]);
+    }
+    const double lengths = Length(u) * Length(v);
+    if (!(lengths > 0)) {
+        return 0.0;
+    }
+    const double cosine = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / lengths;
+    return std::acos(cosine < -1.0 ? -1.0 : (cosine > 1.0 ? 1.0 : cosine));
+}
+
 struct Corner {
     std::uint32_t polygon;
+    std::uint32_t index;    // of the corner in its polygon
     std::uint32_t position; // of the corner in the flat list of all corners
     std::uint32_t previous; // the points before and after it in its polygon
     std::uint32_t next;
@@ -61,8 +85,9 @@ CornerNormals ShadeObject(const SceneObject& object, const std::vector<SceneSurf
                              : Normal{0, 0, 0};
         const std::uint32_t n = polygon.cornerCount;
         for (std::uint32_t k = 0; k < n; ++k) {
-            atPoint[polygon.corners[k]].push_back(
-                {p, cornerCount++, polygon.corners[(k + n - 1) % n], polygon.corners[(k + 1) % n]});
+            atPoint[polygon.corners[k]].push_back({p, k, cornerCount++,
+                                                   polygon.corners[(k + n - 1) % n],
+                                                   polygon.corners[(k + 1) % n]});
         }
     }
     std::set<std::uint64_t> sharp;
@@ -107,20 +132,31 @@ CornerNormals ShadeObject(const SceneObject& object, const std::vector<SceneSurf
                 for (std::size_t b = a + 1; b < sharing.size(); ++b) {
                     const Corner& first = corners[sharing[a]];
                     const Corner& second = corners[sharing[b]];
+                    // Colour is paint, not shape: an object is smoothed across
+                    // its surfaces, as Imagine smooths it.
                     const Normal& u = unit[first.polygon];
                     const Normal& v = unit[second.polygon];
-                    const bool sameSurface = object.polygons[first.polygon].surface ==
-                                             object.polygons[second.polygon].surface;
-                    if (sameSurface && u[0] * v[0] + u[1] * v[1] + u[2] * v[2] >= agreement) {
+                    if (u[0] * v[0] + u[1] * v[1] + u[2] * v[2] >= agreement) {
                         groups.Join(sharing[a], sharing[b]);
                     }
                 }
             }
         }
         std::map<std::size_t, Normal> sums;
+        std::map<std::size_t, std::size_t> members;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            ++members[groups.Find(i)];
+        }
         for (std::size_t i = 0; i < corners.size(); ++i) {
             Normal& sum = sums[groups.Find(i)];
-            const Normal& part = area[corners[i].polygon];
+            if (members[groups.Find(i)] == 1) {
+                sum = area[corners[i].polygon];
+                continue;
+            }
+            const Normal& unitPart = unit[corners[i].polygon];
+            const double angle =
+                CornerAngle(object, object.polygons[corners[i].polygon], corners[i].index);
+            const Normal part{unitPart[0] * angle, unitPart[1] * angle, unitPart[2] * angle};
             sum = {sum[0] + part[0], sum[1] + part[1], sum[2] + part[2]};
         }
         for (std::size_t i = 0; i < corners.size(); ++i) {

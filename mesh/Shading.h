@@ -1,7 +1,8 @@
 // Normals for today's formats, which store one normal per polygon corner: a
 // flat surface shows each polygon's own normal; a smooth one averages the
 // polygons around a point that meet it at a soft edge, so that curves look
-// round while hard corners, sharp-flagged edges and colour borders stay hard.
+// round while hard corners and sharp-flagged edges stay hard; a smooth object
+// is smooth across the borders of its colours.
 #pragma once
 
 #include "mesh/Export.h"

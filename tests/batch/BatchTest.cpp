@@ -596,6 +596,53 @@ TEST(Batch, WritesEveryFormatFromTheSameConversion) {
 // folder (turned, so that LWOB's planar map cannot hold it), one nowhere and
 // one damaged. Every format converts the file; the two it cannot paint are
 // named under needs attention.
+// --brushes takes one folder each time, wherever it stands among the inputs:
+// it never takes the inputs after it.
+TEST(Batch, BrushFoldersMayComeBeforeBetweenOrAfterTheInputs) {
+    Library library;
+    const std::string brushes = library.scratch.Join("Brushes");
+    Write(brushes + "/sign.iff",
+          testsupport::IlbmIndexed(2, 2, 1, {0xFF0000, 0x0000FF}, {0, 1, 1, 0}, true, false));
+    TdddObject sign = Cube(1.0);
+    sign.name = "Sign";
+    TdddBrush brush;
+    brush.name = "DH1:Logos/Sign.iff";
+    brush.position = {-1, -1, -1};
+    brush.size = {2, 2, 2};
+    sign.brushMaps = {brush};
+    Write(library.root + "/a/sign.iob", MakeTddd(sign));
+    Write(library.root + "/b/cube.iob", MakeTddd(Cube(1.0)));
+    const std::string a = library.root + "/a", b = library.root + "/b";
+    const std::string json = library.scratch.Join("results.json");
+    const std::vector<std::vector<std::string>> orders = {
+        {"--brushes", brushes, a, b, "-o", library.out},
+        {"--brushes=" + brushes, a, b, "-o", library.out},
+        {a, "--brushes", brushes, b, "-o", library.out},
+        {a, b, "--brushes", brushes, "-o", library.out},
+        {a, b, "-o", library.out, "--brushes", brushes},
+        {"--brushes", brushes, "--brushes", brushes, a, b, "-o", library.out},
+    };
+    for (std::vector<std::string> arguments : orders) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        arguments.insert(arguments.end(), {"-q", "--no-report", "--json", json});
+        const ProgramRun run = RunProgram(Batch, arguments);
+        ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+        const nlohmann::json results = nlohmann::json::parse(ReadFileText(json));
+        ASSERT_EQ(results["files"].size(), 2u) << "both inputs";
+        for (const nlohmann::json& file : results["files"]) {
+            EXPECT_EQ(file["status"], "converted");
+            EXPECT_EQ(file["brushProblems"].size(), 0u) << file.dump(1);
+        }
+    }
+    // A folder that is not there is a usage error that names it.
+    const ProgramRun missing =
+        RunProgram(Batch, {"--brushes", library.scratch.Join("Nowhere"), a, "-o", library.out});
+    EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_NE(missing.standardError.find("Nowhere"), std::string::npos) << missing.standardError;
+    const ProgramRun help = RunProgram(Batch, {"--help"});
+    EXPECT_NE(help.standardOutput.find("--brushes DIR "), std::string::npos) << help.standardOutput;
+}
+
 TEST(Batch, BrushPicturesAreFoundOrNamedAndTheFileStillConverts) {
     Library library;
     const std::string brushes = library.scratch.Join("brushes");

@@ -1038,6 +1038,108 @@ TEST(Formats, NormalsAreSmoothFlatOrSplitAsTheObjectAsks) {
     }
 }
 
+// Every normal a point of the file is given in glb and in OBJ, by the point's
+// position (rounded to a micro-unit, in glTF's frame).
+using PointNormals = std::map<std::array<long, 3>, std::vector<Vec>>;
+
+std::array<long, 3> PointKey(const Vec& p) {
+    return {std::lround(p[0] * 1e6), std::lround(p[1] * 1e6), std::lround(p[2] * 1e6)};
+}
+
+std::pair<PointNormals, PointNormals> NormalsAtPoints(const TempDirectory& scratch,
+                                                      const Scene& scene) {
+    PointNormals glb, obj;
+    for (const Vertex& vertex : Vertices(ReadGlb(WriteGlb(scratch, scene, "normals")))) {
+        glb[PointKey(vertex.position)].push_back(vertex.normal);
+    }
+    const ObjFile file = ReadObj(WriteObj(scratch, scene, "normals"));
+    for (const ObjFile::Face& face : file.faces) {
+        for (std::size_t k = 0; k < face.points.size(); ++k) {
+            obj[PointKey(file.points[face.points[k]])].push_back(file.normals[face.normals[k]]);
+        }
+    }
+    return {glb, obj};
+}
+
+double DegreesApart(const Vec& a, const Vec& b) {
+    return std::acos(std::min(1.0, Dot(a, b) / std::sqrt(Dot(a, a) * Dot(b, b)))) * 180.0 /
+           3.14159265358979323846;
+}
+
+TEST(Formats, ASmoothObjectIsSmoothAcrossTheBordersOfItsColours) {
+    TempDirectory scratch;
+    // A smooth sphere, blue with every fifth face red, and the same in blue.
+    TdddObject plain = Sphere(3);
+    TdddObject painted = plain;
+    for (std::size_t i = 0; i < plain.triangles.size(); ++i) {
+        painted.colours.push_back(i % 5 == 0 ? 0xFF0000 : 0x0000FF);
+    }
+    const Scene one = ConvertBytes(scratch, MakeTddd(plain)).scene;
+    const Scene two = ConvertBytes(scratch, MakeTddd(painted)).scene;
+    ASSERT_EQ(two.surfaces.size(), 2u);
+    const auto [oneGlb, oneObj] = NormalsAtPoints(scratch, one);
+    const auto [twoGlb, twoObj] = NormalsAtPoints(scratch, two);
+    for (const auto* pair : {&oneGlb, &twoGlb, &oneObj, &twoObj}) {
+        EXPECT_EQ(pair->size(), plain.points.size());
+    }
+    const std::pair<const PointNormals*, const PointNormals*> formats[] = {{&oneGlb, &twoGlb},
+                                                                           {&oneObj, &twoObj}};
+    for (const auto& [single, coloured] : formats) {
+        for (const auto& [point, normals] : *coloured) {
+            // One normal at every point, borders of colour included, and
+            // the one the sphere has in one colour.
+            const Vec& expected = single->at(point).front();
+            for (const Vec& normal : normals) {
+                EXPECT_LT(DegreesApart(normal, expected), 0.5);
+            }
+        }
+    }
+    // A roof in two colours, one a slope: its ridge is shared, unless flagged sharp.
+    for (const bool sharp : {false, true}) {
+        SCOPED_TRACE(sharp ? "sharp ridge" : "soft ridge");
+        TdddObject roof = Roof();
+        roof.colours = {0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00};
+        roof.DeriveEdges();
+        if (sharp) {
+            roof.edgeFlags.assign(roof.edges.size(), 0);
+            for (std::size_t i = 0; i < roof.edges.size(); ++i) {
+                const auto& edge = roof.edges[i];
+                if (std::set<std::uint32_t>{edge[0], edge[1]} == std::set<std::uint32_t>{2, 3}) {
+                    roof.edgeFlags[i] = 0x80;
+                }
+            }
+        }
+        const auto [glb, obj] =
+            NormalsAtPoints(scratch, ConvertBytes(scratch, MakeTddd(roof)).scene);
+        for (const PointNormals* normals : {&glb, &obj}) {
+            for (const auto& [point, at] : *normals) {
+                if (point[1] != 500000) {
+                    continue;
+                }
+                // On the ridge: straight up when shared, down a slope when split.
+                for (const Vec& normal : at) {
+                    EXPECT_EQ(std::fabs(normal[1]) > 0.999, !sharp);
+                }
+            }
+        }
+    }
+    // A coloured cube's corners stay hard: three normals a corner.
+    TdddObject cube = Cube(2.0);
+    for (std::size_t i = 0; i < cube.triangles.size(); ++i) {
+        cube.colours.push_back(i < 6 ? 0xFF0000 : 0x0000FF);
+    }
+    const auto [glb, obj] = NormalsAtPoints(scratch, ConvertBytes(scratch, MakeTddd(cube)).scene);
+    for (const PointNormals* normals : {&glb, &obj}) {
+        for (const auto& [point, at] : *normals) {
+            std::set<std::array<long, 3>> distinct;
+            for (const Vec& normal : at) {
+                distinct.insert(PointKey(normal));
+            }
+            EXPECT_EQ(distinct.size(), 3u);
+        }
+    }
+}
+
 // Names as an Amiga wrote them (Latin-1 bytes) and the characters every
 // format that speaks UTF-8 must show for them. LWOB keeps the bytes; an empty
 // name is the loader's "Default".
