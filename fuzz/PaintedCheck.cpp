@@ -32,14 +32,42 @@ Place PlaceOf(float u, float v) {
     return {u + 0.0f, v + 0.0f};
 }
 
-// The brush that paints surface in an output given names: none where its
-// picture is not named.
+// The kinds of brush placed on a surface by texture coordinates, in the
+// order glTF numbers their sets and OBJ looks for the one that gives its vt.
+constexpr BrushKind PlacedKinds[] = {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter,
+                                     BrushKind::Altitude};
+
+// The brush of kind that paints surface in an output given names: none where
+// its picture is not named.
 const SceneBrush* NamedBrush(const Scene& scene, const std::vector<std::string>& names,
-                             std::uint32_t surface) {
+                             std::uint32_t surface, BrushKind kind) {
     const SceneSurface& look = scene.surfaces[surface];
-    const SceneBrush* brush = PaintingBrush(scene, look);
-    const auto number = std::size_t(look.brush);
+    const SceneBrush* brush = PaintingBrush(scene, look, kind);
+    const auto number = std::size_t(look.Brush(kind));
     return brush != nullptr && number < names.size() && !names[number].empty() ? brush : nullptr;
+}
+
+// The brush whose places are an OBJ surface's texture coordinates: its first
+// named one of the placed kinds.
+const SceneBrush* ObjPlacing(const Scene& scene, const std::vector<std::string>& names,
+                             std::uint32_t surface) {
+    for (const BrushKind kind : PlacedKinds) {
+        if (const SceneBrush* brush = NamedBrush(scene, names, surface, kind)) {
+            return brush;
+        }
+    }
+    return nullptr;
+}
+
+// The picture glb holds of a brush: a colour brush's own, the others' as
+// glTF's materials take them; none of a reflection brush.
+const std::vector<std::uint8_t>* GlbPicture(const SceneBrush& brush) {
+    if (!brush.Painted() || brush.kind == BrushKind::Reflection) {
+        return nullptr;
+    }
+    const std::vector<std::uint8_t>& picture =
+        brush.kind == BrushKind::Colour ? brush.png : brush.gltfPng;
+    return picture.empty() ? nullptr : &picture;
 }
 
 std::string PolygonName(std::size_t object, std::size_t polygon) {
@@ -69,24 +97,24 @@ const unsigned char* ViewBytes(const tinygltf::Model& model, int index, std::siz
 std::string ReadPlaces(const tinygltf::Model& model, int index, std::set<Place>& places,
                        std::size_t& count) {
     if (index < 0 || std::size_t(index) >= model.accessors.size()) {
-        return "TEXCOORD_0 names no accessor";
+        return "a TEXCOORD names no accessor";
     }
     const tinygltf::Accessor& accessor = model.accessors[std::size_t(index)];
     if (accessor.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
         accessor.type != TINYGLTF_TYPE_VEC2) {
-        return "TEXCOORD_0 is no pair of floats";
+        return "a TEXCOORD is no pair of floats";
     }
     std::size_t length = 0;
     const unsigned char* bytes = ViewBytes(model, accessor.bufferView, length);
     if (bytes == nullptr || accessor.byteOffset > length) {
-        return "TEXCOORD_0 runs past its view";
+        return "a TEXCOORD runs past its view";
     }
     const std::size_t stride = model.bufferViews[std::size_t(accessor.bufferView)].byteStride;
     const std::size_t step = stride != 0 ? stride : 8;
     const std::size_t room = length - accessor.byteOffset;
     count = accessor.count;
     if (step < 8 || (count > 0 && (room < 8 || count - 1 > (room - 8) / step))) {
-        return "TEXCOORD_0 runs past its view";
+        return "a TEXCOORD runs past its view";
     }
     for (std::size_t i = 0; i < count; ++i) {
         float uv[2];
@@ -99,6 +127,32 @@ std::string ReadPlaces(const tinygltf::Model& model, int index, std::set<Place>&
     return "";
 }
 
+// The texture a material gives the pictures of kind, and its coordinate set:
+// -1 for none.
+std::pair<int, int> MaterialTexture(const tinygltf::Material& material, BrushKind kind) {
+    const auto& pbr = material.pbrMetallicRoughness;
+    switch (kind) {
+    case BrushKind::Colour:
+        return {pbr.baseColorTexture.index, pbr.baseColorTexture.texCoord};
+    case BrushKind::Reflect:
+        return {pbr.metallicRoughnessTexture.index, pbr.metallicRoughnessTexture.texCoord};
+    case BrushKind::Altitude:
+        return {material.normalTexture.index, material.normalTexture.texCoord};
+    case BrushKind::Filter: {
+        const auto found = material.extensions.find("KHR_materials_transmission");
+        if (found == material.extensions.end() || !found->second.Has("transmissionTexture")) {
+            return {-1, 0};
+        }
+        const tinygltf::Value& info = found->second.Get("transmissionTexture");
+        return {info.Get("index").GetNumberAsInt(),
+                info.Has("texCoord") ? info.Get("texCoord").GetNumberAsInt() : 0};
+    }
+    case BrushKind::Reflection:
+        break;
+    }
+    return {-1, 0};
+}
+
 std::string CheckPrimitive(const Scene& scene, const tinygltf::Model& model,
                            const std::vector<int>& textureOf, std::size_t objectNumber,
                            const tinygltf::Primitive& primitive) {
@@ -108,48 +162,57 @@ std::string CheckPrimitive(const Scene& scene, const tinygltf::Model& model,
         return "a primitive of no surface";
     }
     const auto surface = std::uint32_t(primitive.material);
-    const SceneBrush* brush = PaintingBrush(scene, scene.surfaces[surface]);
-    const int texture =
-        brush != nullptr ? textureOf[std::size_t(scene.surfaces[surface].brush)] : -1;
-    if (model.materials[surface].pbrMetallicRoughness.baseColorTexture.index != texture) {
-        return "material " + std::to_string(surface) + " shows texture " +
-               std::to_string(
-                   model.materials[surface].pbrMetallicRoughness.baseColorTexture.index) +
-               " for " + std::to_string(texture);
-    }
-    const auto coords = primitive.attributes.find("TEXCOORD_0");
-    if ((coords != primitive.attributes.end()) != (brush != nullptr)) {
-        return brush != nullptr ? "a painted primitive without TEXCOORD_0"
-                                : "TEXCOORD_0 on a primitive no brush paints";
-    }
-    if (brush == nullptr) {
-        return "";
-    }
-    std::set<Place> read;
-    std::size_t count = 0;
-    if (std::string fault = ReadPlaces(model, coords->second, read, count); !fault.empty()) {
-        return fault;
-    }
-    const auto position = primitive.attributes.find("POSITION");
-    if (position == primitive.attributes.end() || position->second < 0 ||
-        std::size_t(position->second) >= model.accessors.size() ||
-        model.accessors[std::size_t(position->second)].count != count) {
-        return "TEXCOORD_0 of another count than POSITION";
-    }
-    std::set<Place> expected;
-    for (const ScenePolygon& polygon : object.polygons) {
-        if (polygon.surface != surface) {
+    const SceneSurface& look = scene.surfaces[surface];
+    const tinygltf::Material& material = model.materials[surface];
+    // Each placed kind's brush that glb holds, a set of coordinates each.
+    std::size_t sets = 0;
+    for (const BrushKind kind : PlacedKinds) {
+        const SceneBrush* brush = PaintingBrush(scene, look, kind);
+        const int texture = brush != nullptr ? textureOf[std::size_t(look.Brush(kind))] : -1;
+        const std::string name = "TEXCOORD_" + std::to_string(sets);
+        const auto [shown, set] = MaterialTexture(material, kind);
+        if (shown != texture || (texture >= 0 && set != int(sets))) {
+            return "material " + std::to_string(surface) + " shows texture " +
+                   std::to_string(shown) + " of set " + std::to_string(set) + " for " +
+                   std::to_string(texture) + " of set " + std::to_string(sets);
+        }
+        if (texture < 0) {
             continue;
         }
-        const auto corners = PolygonTexCoords(*brush, object, polygon);
-        for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
-            expected.insert(PlaceOf(corners[k][0], corners[k][1]));
+        const auto coords = primitive.attributes.find(name);
+        if (coords == primitive.attributes.end()) {
+            return "a painted primitive without " + name;
+        }
+        ++sets;
+        std::set<Place> read;
+        std::size_t count = 0;
+        if (std::string fault = ReadPlaces(model, coords->second, read, count); !fault.empty()) {
+            return fault;
+        }
+        const auto position = primitive.attributes.find("POSITION");
+        if (position == primitive.attributes.end() || position->second < 0 ||
+            std::size_t(position->second) >= model.accessors.size() ||
+            model.accessors[std::size_t(position->second)].count != count) {
+            return name + " of another count than POSITION";
+        }
+        std::set<Place> expected;
+        for (const ScenePolygon& polygon : object.polygons) {
+            if (polygon.surface != surface) {
+                continue;
+            }
+            const auto corners = PolygonTexCoords(*brush, object, polygon);
+            for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
+                expected.insert(PlaceOf(corners[k][0], corners[k][1]));
+            }
+        }
+        if (read != expected) {
+            return name + " of surface " + std::to_string(surface) + " holds " +
+                   std::to_string(read.size()) + " places, its polygons " +
+                   std::to_string(expected.size()) + " others";
         }
     }
-    if (read != expected) {
-        return "TEXCOORD_0 of surface " + std::to_string(surface) + " holds " +
-               std::to_string(read.size()) + " places, its polygons " +
-               std::to_string(expected.size()) + " others";
+    if (primitive.attributes.count("TEXCOORD_" + std::to_string(sets)) != 0) {
+        return "a TEXCOORD of no picture";
     }
     return "";
 }
@@ -207,7 +270,8 @@ std::vector<std::string> PaintForFuzzing(Scene& scene, const std::uint8_t* data,
                          Rgb{picture.pixels[0], picture.pixels[1], picture.pixels[2]});
         std::string error;
         if (!EncodePngBytes(Image{int(brush.width), int(brush.height), brush.rgb}, brush.png,
-                            error)) {
+                            error) ||
+            !DeriveBrushPictures(brush, error)) {
             Fail("a baked picture of " + std::to_string(brush.width) + " by " +
                  std::to_string(brush.height) + " does not encode: " + error);
         }
@@ -223,26 +287,31 @@ std::string CheckTexCoords(const Scene& scene) {
         const SceneObject& object = scene.objects[o];
         for (std::size_t i = 0; i < object.polygons.size(); ++i) {
             const ScenePolygon& polygon = object.polygons[i];
-            const SceneBrush* brush = PaintingBrush(scene, scene.surfaces[polygon.surface]);
-            if (brush == nullptr) {
-                continue;
-            }
-            const bool wraps[2] = {WrapsAcross(*brush), WrapsDown(*brush)};
-            const auto coords = PolygonTexCoords(*brush, object, polygon);
-            for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
-                const auto place = BrushPlace(*brush, object.points[polygon.corners[k]]);
-                for (std::size_t d = 0; d < 2; ++d) {
-                    if (!std::isfinite(coords[k][d])) {
-                        return PolygonName(o, i) + " has a corner off its picture's plane";
-                    }
-                    if (!wraps[d]) {
-                        continue;
-                    }
-                    if (!(place[d] >= -Slack && place[d] <= 1.0 + Slack)) {
-                        return PolygonName(o, i) + " wraps a point to " + std::to_string(place[d]);
-                    }
-                    if (!(std::fabs(double(coords[k][d]) - double(coords[0][d])) <= 1.0 + Slack)) {
-                        return PolygonName(o, i) + " spans more than a turn of its wrap";
+            for (const BrushKind kind : PlacedKinds) {
+                const SceneBrush* brush =
+                    PaintingBrush(scene, scene.surfaces[polygon.surface], kind);
+                if (brush == nullptr) {
+                    continue;
+                }
+                const bool wraps[2] = {WrapsAcross(*brush), WrapsDown(*brush)};
+                const auto coords = PolygonTexCoords(*brush, object, polygon);
+                for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
+                    const auto place = BrushPlace(*brush, object.points[polygon.corners[k]]);
+                    for (std::size_t d = 0; d < 2; ++d) {
+                        if (!std::isfinite(coords[k][d])) {
+                            return PolygonName(o, i) + " has a corner off its picture's plane";
+                        }
+                        if (!wraps[d]) {
+                            continue;
+                        }
+                        if (!(place[d] >= -Slack && place[d] <= 1.0 + Slack)) {
+                            return PolygonName(o, i) + " wraps a point to " +
+                                   std::to_string(place[d]);
+                        }
+                        if (!(std::fabs(double(coords[k][d]) - double(coords[0][d])) <=
+                              1.0 + Slack)) {
+                            return PolygonName(o, i) + " spans more than a turn of its wrap";
+                        }
                     }
                 }
             }
@@ -261,7 +330,7 @@ std::string CheckPaintedGlb(const Scene& scene, const std::vector<std::uint8_t>&
     std::vector<int> textureOf(scene.brushes.size(), -1);
     int painted = 0;
     for (std::size_t i = 0; i < scene.brushes.size(); ++i) {
-        if (scene.brushes[i].Painted()) {
+        if (GlbPicture(scene.brushes[i]) != nullptr) {
             textureOf[i] = painted++;
         }
     }
@@ -282,8 +351,9 @@ std::string CheckPaintedGlb(const Scene& scene, const std::vector<std::uint8_t>&
         const tinygltf::Image& image = model.images[std::size_t(texture.source)];
         std::size_t length = 0;
         const unsigned char* bytes = ViewBytes(model, image.bufferView, length);
-        if (bytes == nullptr || length != brush.png.size() ||
-            std::memcmp(bytes, brush.png.data(), length) != 0) {
+        const std::vector<std::uint8_t>& png = *GlbPicture(brush);
+        if (bytes == nullptr || length != png.size() ||
+            std::memcmp(bytes, png.data(), length) != 0) {
             return "the image of brush " + std::to_string(i) + " is not its PNG";
         }
         if (image.width != int(brush.width) || image.height != int(brush.height)) {
@@ -315,29 +385,38 @@ std::string CheckPaintedGlb(const Scene& scene, const std::vector<std::uint8_t>&
 
 std::string CheckPaintedObj(const Scene& scene, const std::vector<std::string>& names,
                             const std::string& obj, const std::string& mtl) {
-    std::size_t maps = 0;
+    // The statement of each placed kind, and how many the MTL has of each.
+    const char* const statements[] = {"map_Kd", "map_refl", "map_d", "bump"};
+    std::map<std::string, std::size_t> maps, named;
     std::istringstream mtlLines(mtl);
     for (std::string line; std::getline(mtlLines, line);) {
         std::istringstream words(line);
         std::string kind, word, last;
-        if (!(words >> kind) || kind != "map_Kd") {
+        if (!(words >> kind) ||
+            std::find(std::begin(statements), std::end(statements), kind) == std::end(statements)) {
             continue;
         }
         while (words >> word) {
             last = word;
         }
         if (std::find(names.begin(), names.end(), last) == names.end() || last.empty()) {
-            return "map_Kd names '" + last + "', no picture given";
+            return kind + " names '" + last + "', no picture given";
         }
-        ++maps;
+        ++maps[kind];
     }
-    std::size_t named = 0;
+    // A picture lies on a surface by its one set of coordinates only where
+    // its brush places it as the brush that gives them does.
     for (std::uint32_t s = 0; s < scene.surfaces.size(); ++s) {
-        named += NamedBrush(scene, names, s) != nullptr ? 1 : 0;
+        const SceneBrush* placing = ObjPlacing(scene, names, s);
+        for (std::size_t k = 0; k < std::size(PlacedKinds); ++k) {
+            const SceneBrush* brush = NamedBrush(scene, names, s, PlacedKinds[k]);
+            if (brush != nullptr && SamePlaces(*brush, *placing)) {
+                ++named[statements[k]];
+            }
+        }
     }
     if (maps != named) {
-        return std::to_string(maps) + " map_Kd for " + std::to_string(named) +
-               " surfaces with a picture";
+        return "the MTL's maps are not one per surface and picture that lies on it";
     }
     std::size_t points = 0, normals = 0, lineNumber = 0;
     std::vector<std::pair<double, double>> coords;
@@ -384,7 +463,7 @@ std::string CheckPaintedObj(const Scene& scene, const std::vector<std::string>& 
             if (face >= faces.size() || faces[face].corners.size() != polygon.cornerCount) {
                 return PolygonName(o, i) + " is not the face it should be";
             }
-            const SceneBrush* brush = NamedBrush(scene, names, polygon.surface);
+            const SceneBrush* brush = ObjPlacing(scene, names, polygon.surface);
             std::array<std::array<float, 2>, 4> expected{};
             if (brush != nullptr) {
                 expected = PolygonTexCoords(*brush, object, polygon);
@@ -448,8 +527,11 @@ std::string CheckPaintedLwo2(const Scene& scene, const std::vector<std::string>&
         const Lwo2Layer& layer = written.layers[o];
         std::set<std::string> maps, pointMaps, cornerMaps;
         for (const ScenePolygon& polygon : object.polygons) {
-            if (NamedBrush(scene, names, polygon.surface) != nullptr) {
-                maps.insert(Lwo2UvMapName(std::size_t(scene.surfaces[polygon.surface].brush)));
+            for (const BrushKind kind : PlacedKinds) {
+                if (NamedBrush(scene, names, polygon.surface, kind) != nullptr) {
+                    maps.insert(
+                        Lwo2UvMapName(std::size_t(scene.surfaces[polygon.surface].Brush(kind))));
+                }
             }
         }
         for (const Lwo2UvMap& map : layer.uvMaps) {
@@ -470,31 +552,33 @@ std::string CheckPaintedLwo2(const Scene& scene, const std::vector<std::string>&
         };
         for (std::size_t i = 0; i < object.polygons.size(); ++i) {
             const ScenePolygon& polygon = object.polygons[i];
-            const SceneBrush* brush = NamedBrush(scene, names, polygon.surface);
-            if (brush == nullptr) {
-                continue;
-            }
-            const std::string map =
-                Lwo2UvMapName(std::size_t(scene.surfaces[polygon.surface].brush));
-            const Lwo2UvMap points = named(layer.uvMaps, map);
-            const Lwo2UvMap corners = named(layer.cornerUvMaps, map);
-            const auto coords = PolygonTexCoords(*brush, object, polygon);
-            for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
-                const std::uint32_t point = polygon.corners[k];
-                // A reader takes the polygon's own value, else the point's.
-                const auto own = corners.corners.find({point, std::uint32_t(i)});
-                const auto shared = points.points.find(point);
-                if (own == corners.corners.end() && shared == points.points.end()) {
-                    return PolygonName(o, i) + " has a corner without a TXUV value";
+            for (const BrushKind kind : PlacedKinds) {
+                const SceneBrush* brush = NamedBrush(scene, names, polygon.surface, kind);
+                if (brush == nullptr) {
+                    continue;
                 }
-                const std::array<float, 2> value =
-                    own != corners.corners.end() ? own->second : shared->second;
-                if (!std::isfinite(value[0]) || !std::isfinite(value[1])) {
-                    return PolygonName(o, i) + " has a TXUV value that is not finite";
-                }
-                if (PlaceOf(value[0], value[1]) !=
-                    PlaceOf(coords[k][0], float(1.0 - double(coords[k][1])))) {
-                    return PolygonName(o, i) + " reads back another place on its picture";
+                const std::string map =
+                    Lwo2UvMapName(std::size_t(scene.surfaces[polygon.surface].Brush(kind)));
+                const Lwo2UvMap points = named(layer.uvMaps, map);
+                const Lwo2UvMap corners = named(layer.cornerUvMaps, map);
+                const auto coords = PolygonTexCoords(*brush, object, polygon);
+                for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
+                    const std::uint32_t point = polygon.corners[k];
+                    // A reader takes the polygon's own value, else the point's.
+                    const auto own = corners.corners.find({point, std::uint32_t(i)});
+                    const auto shared = points.points.find(point);
+                    if (own == corners.corners.end() && shared == points.points.end()) {
+                        return PolygonName(o, i) + " has a corner without a TXUV value";
+                    }
+                    const std::array<float, 2> value =
+                        own != corners.corners.end() ? own->second : shared->second;
+                    if (!std::isfinite(value[0]) || !std::isfinite(value[1])) {
+                        return PolygonName(o, i) + " has a TXUV value that is not finite";
+                    }
+                    if (PlaceOf(value[0], value[1]) !=
+                        PlaceOf(coords[k][0], float(1.0 - double(coords[k][1])))) {
+                        return PolygonName(o, i) + " reads back another place on its picture";
+                    }
                 }
             }
         }
@@ -523,16 +607,27 @@ std::string CheckPaintedLwob(const Scene& scene, const std::vector<std::string>&
                 }
             }
         }
-        std::string why;
-        const SceneBrush* brush = NamedBrush(scene, names, std::uint32_t(number));
-        const bool held = brush != nullptr && LwobHoldsBrush(*brush, why);
-        const bool textured = textures.size() == 1 && textures[0].kind == "CTEX" &&
-                              textures[0].sizeGiven && textures[0].centreGiven;
-        if (held
-                ? !textured || textures[0].image != names[std::size_t(scene.surfaces[number].brush)]
-                : !textures.empty()) {
-            return where + (held ? "without the texture of its picture"
-                                 : "a texture LWOB cannot hold, or of no picture");
+        // A texture of each placed kind LWOB holds, in that order.
+        const char* const ids[] = {"CTEX", "RTEX", "TTEX", "BTEX"};
+        std::vector<std::string> expected, found;
+        for (std::size_t k = 0; k < std::size(PlacedKinds); ++k) {
+            std::string why;
+            const SceneBrush* brush =
+                NamedBrush(scene, names, std::uint32_t(number), PlacedKinds[k]);
+            if (brush != nullptr && LwobHoldsBrush(*brush, why)) {
+                expected.push_back(
+                    std::string(ids[k]) + " " +
+                    names[std::size_t(scene.surfaces[number].Brush(PlacedKinds[k]))]);
+            }
+        }
+        for (const LwobTexture& texture : textures) {
+            if (!texture.sizeGiven || !texture.centreGiven) {
+                return where + "a texture without its size or centre";
+            }
+            found.push_back(texture.kind + " " + texture.image);
+        }
+        if (found != expected) {
+            return where + "textures that are not those of its pictures LWOB holds";
         }
     }
     return "";
