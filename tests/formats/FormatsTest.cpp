@@ -969,6 +969,18 @@ TEST(Formats, Lwo2NumbersPointsAndPolygonsPastSixteenBitsAndHoldsWhatLwobCannot)
     }
 }
 
+// Flags the roof's ridge sharp (0x80 in EFLG), its other edges not.
+void FlagRidgeSharp(TdddObject& roof) {
+    roof.DeriveEdges();
+    roof.edgeFlags.assign(roof.edges.size(), 0);
+    for (std::size_t i = 0; i < roof.edges.size(); ++i) {
+        const auto& edge = roof.edges[i];
+        if (std::set<std::uint32_t>{edge[0], edge[1]} == std::set<std::uint32_t>{2, 3}) {
+            roof.edgeFlags[i] = 0x80;
+        }
+    }
+}
+
 TEST(Formats, NormalsAreSmoothFlatOrSplitAsTheObjectAsks) {
     TempDirectory scratch;
     // A smooth sphere: one vertex a point, its normal pointing away from the
@@ -1015,15 +1027,8 @@ TEST(Formats, NormalsAreSmoothFlatOrSplitAsTheObjectAsks) {
     for (const bool sharp : {false, true}) {
         SCOPED_TRACE(sharp ? "sharp ridge" : "soft ridge");
         TdddObject roof = Roof();
-        roof.DeriveEdges();
         if (sharp) {
-            roof.edgeFlags.assign(roof.edges.size(), 0);
-            for (std::size_t i = 0; i < roof.edges.size(); ++i) {
-                const auto& edge = roof.edges[i];
-                if (std::set<std::uint32_t>{edge[0], edge[1]} == std::set<std::uint32_t>{2, 3}) {
-                    roof.edgeFlags[i] = 0x80;
-                }
-            }
+            FlagRidgeSharp(roof);
         }
         const auto model =
             ReadGlb(WriteGlb(scratch, ConvertBytes(scratch, MakeTddd(roof)).scene, "roof"));
@@ -1099,15 +1104,8 @@ TEST(Formats, ASmoothObjectIsSmoothAcrossTheBordersOfItsColours) {
         SCOPED_TRACE(sharp ? "sharp ridge" : "soft ridge");
         TdddObject roof = Roof();
         roof.colours = {0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00};
-        roof.DeriveEdges();
         if (sharp) {
-            roof.edgeFlags.assign(roof.edges.size(), 0);
-            for (std::size_t i = 0; i < roof.edges.size(); ++i) {
-                const auto& edge = roof.edges[i];
-                if (std::set<std::uint32_t>{edge[0], edge[1]} == std::set<std::uint32_t>{2, 3}) {
-                    roof.edgeFlags[i] = 0x80;
-                }
-            }
+            FlagRidgeSharp(roof);
         }
         const auto [glb, obj] =
             NormalsAtPoints(scratch, ConvertBytes(scratch, MakeTddd(roof)).scene);
