@@ -142,22 +142,24 @@ CornerNormals ShadeObject(const SceneObject& object, const std::vector<SceneSurf
                 }
             }
         }
-        std::map<std::size_t, Normal> sums;
-        std::map<std::size_t, std::size_t> members;
+        // Sums and sizes of the groups, by the corner that stands for each.
+        std::vector<Normal> sums(corners.size(), Normal{0, 0, 0});
+        std::vector<std::uint32_t> members(corners.size(), 0);
         for (std::size_t i = 0; i < corners.size(); ++i) {
             ++members[groups.Find(i)];
         }
         for (std::size_t i = 0; i < corners.size(); ++i) {
-            Normal& sum = sums[groups.Find(i)];
-            if (members[groups.Find(i)] == 1) {
+            const std::size_t group = groups.Find(i);
+            Normal& sum = sums[group];
+            if (members[group] == 1) {
                 sum = area[corners[i].polygon];
                 continue;
             }
             const Normal& unitPart = unit[corners[i].polygon];
             const double angle =
                 CornerAngle(object, object.polygons[corners[i].polygon], corners[i].index);
-            const Normal part{unitPart[0] * angle, unitPart[1] * angle, unitPart[2] * angle};
-            sum = {sum[0] + part[0], sum[1] + part[1], sum[2] + part[2]};
+            sum = {sum[0] + unitPart[0] * angle, sum[1] + unitPart[1] * angle,
+                   sum[2] + unitPart[2] * angle};
         }
         for (std::size_t i = 0; i < corners.size(); ++i) {
             result.corners[corners[i].position] = listNormal(sums[groups.Find(i)]);
