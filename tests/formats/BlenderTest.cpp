@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -40,14 +42,56 @@ std::vector<std::uint8_t> LitPlane(TdddObject lamp) {
     return MakeTdddFile({{plane, {}}, {lamp, {}}});
 }
 
-TEST(LampsInBlender, AFullLampLightsAWhitePlaneToBetweenHalfAndFullWhite) {
-    const std::string blender = QUADWISE_BLENDER;
-    if (blender.empty()) {
-        if (std::getenv("QUADWISE_CI") != nullptr) {
-            FAIL() << "blender missing: run tools/install-test-packages.sh";
-        }
-        GTEST_SKIP() << "blender missing: run tools/install-test-packages.sh";
+// Each file converted to glb, imported by Blender and rendered from above:
+// the red, green and blue of the middle of each picture, 0 to 1 on screen.
+std::vector<std::array<double, 3>>
+RenderedMiddles(const std::vector<std::vector<std::uint8_t>>& files) {
+    TempDirectory scratch;
+    std::vector<std::string> arguments = {
+        "-b", "--factory-startup", "--python",
+        std::string(QUADWISE_SOURCE_DIR) + "/tests/formats/render-in-blender.py", "--"};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string input = scratch.Join("file" + std::to_string(i) + ".iob");
+        EXPECT_TRUE(testsupport::WriteFileBytes(input, files[i]));
+        testing::internal::CaptureStdout();
+        const FileConversion conversion = ConvertFile(input.c_str(), nullptr);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(conversion.failure, ConvertFailure::None) << conversion.error;
+        const std::string glb = scratch.Join("file" + std::to_string(i) + ".glb");
+        std::string error;
+        testing::internal::CaptureStdout();
+        const bool written = WriteGlbScene(conversion.scene, glb.c_str(), error);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(written) << error;
+        arguments.push_back(glb);
     }
+    const ProgramRun run = RunProgram(QUADWISE_BLENDER, arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
+    std::vector<std::array<double, 3>> middles(files.size(), {-1, -1, -1});
+    std::istringstream lines(run.standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string tag;
+        std::size_t index = 0;
+        std::array<double, 3> rgb{};
+        if ((fields >> tag >> index >> rgb[0] >> rgb[1] >> rgb[2]) && tag == "MIDDLE" &&
+            index < middles.size()) {
+            middles[index] = rgb;
+        }
+    }
+    return middles;
+}
+
+#define SKIP_WITHOUT_BLENDER()                                                                     \
+    if (BlenderMissing()) {                                                                        \
+        if (std::getenv("QUADWISE_CI") != nullptr) {                                               \
+            FAIL() << "blender missing: run tools/install-test-packages.sh";                       \
+        }                                                                                          \
+        GTEST_SKIP() << "blender missing: run tools/install-test-packages.sh";                     \
+    }
+
+TEST(LampsInBlender, AFullLampLightsAWhitePlaneToBetweenHalfAndFullWhite) {
+    SKIP_WITHOUT_BLENDER();
     const struct {
         const char* title;
         TdddObject lamp;
@@ -59,44 +103,49 @@ TEST(LampsInBlender, AFullLampLightsAWhitePlaneToBetweenHalfAndFullWhite) {
         {"Imagine 3 point", Lamp2("Bulb", 1 | 0x10 | 0x40, {0, 0, 10}, 255)},
         {"Imagine 3 round point", Lamp2("Spot", 1 | 4 | 0x10 | 0x40, {0, 0, 10}, 255)},
     };
-    TempDirectory scratch;
-    std::vector<std::string> arguments = {
-        "-b", "--factory-startup", "--python",
-        std::string(QUADWISE_SOURCE_DIR) + "/tests/formats/lamps-in-blender.py", "--"};
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const std::string input = scratch.Join("lamp" + std::to_string(i) + ".iob");
-        ASSERT_TRUE(testsupport::WriteFileBytes(input, LitPlane(cases[i].lamp)));
-        testing::internal::CaptureStdout();
-        const FileConversion conversion = ConvertFile(input.c_str(), nullptr);
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(conversion.failure, ConvertFailure::None) << conversion.error;
-        const std::string glb = scratch.Join("lamp" + std::to_string(i) + ".glb");
-        std::string error;
-        testing::internal::CaptureStdout();
-        const bool written = WriteGlbScene(conversion.scene, glb.c_str(), error);
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(written) << error;
-        arguments.push_back(glb);
+    std::vector<std::vector<std::uint8_t>> files;
+    for (const auto& c : cases) {
+        files.push_back(LitPlane(c.lamp));
     }
-    const ProgramRun run = RunProgram(blender, arguments);
-    ASSERT_EQ(run.exitStatus, 0) << run.standardOutput << run.standardError;
-    std::istringstream lines(run.standardOutput);
-    std::size_t seen = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string tag;
-        std::size_t index = 0;
-        double value = -1;
-        if (!(fields >> tag >> index >> value) || tag != "LIT") {
-            continue;
-        }
-        ASSERT_LT(index, std::size(cases));
-        SCOPED_TRACE(cases[index].title);
+    const auto middles = RenderedMiddles(files);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].title);
+        const double value = (middles[i][0] + middles[i][1] + middles[i][2]) / 3;
         EXPECT_GE(value, 0.5);
         EXPECT_LT(value, 0.99) << "burnt out";
-        ++seen;
     }
-    EXPECT_EQ(seen, std::size(cases)) << run.standardOutput << run.standardError;
+}
+
+TEST(MaterialsInBlender, AChromeBallRendersAsAMirrorAndAHalfReflectingRedOneAsGlossyRed) {
+    SKIP_WITHOUT_BLENDER();
+    // A ball of radius 1 at the origin under a full sun from 45 degrees: the
+    // camera above sees its top, which a mirror shows as the sky straight up
+    // (Blender's grey world) and a matte ball as lit.
+    const double s = std::sqrt(0.5);
+    TdddObject sun = Lamp("Sun", 1, {5, 0, 5}, 255);
+    sun.axes = {{{0, 1, 0}, {-s, 0, -s}, {-s, 0, s}}};
+    const auto ball = [&](std::uint32_t colour, std::uint32_t reflect) {
+        TdddObject made = PrimitiveSphere("Ball", {0, 0, 0}, 1.0);
+        made.colour = colour;
+        made.reflect = reflect;
+        made.properties = std::array<std::uint8_t, 8>{0, 255, 0, 0, 0, 0, 1, 0};
+        return MakeTdddFile({{made, {}}, {sun, {}}});
+    };
+    const auto middles =
+        RenderedMiddles({ball(0xFFFFFF, 0), ball(0xFFFFFF, 0xFFFFFF), ball(0xFF0000, 0x808080)});
+    const auto& matte = middles[0];
+    const auto& chrome = middles[1];
+    const auto& red = middles[2];
+    EXPECT_GT(matte[1], 0.6) << "the sun lights a matte white ball";
+    // The mirror shows the grey sky, not the sunlight on it.
+    EXPECT_LT(chrome[1], 0.4);
+    EXPECT_GT(chrome[1], 0.05);
+    EXPECT_NEAR(chrome[0], chrome[1], 0.03);
+    EXPECT_NEAR(chrome[2], chrome[1], 0.03);
+    // Glossy red: red above green and blue, lit, and darker than matte white.
+    EXPECT_GT(red[0], red[1] + 0.1);
+    EXPECT_GT(red[0], red[2] + 0.1);
+    EXPECT_GT(red[0], chrome[0]);
 }
 
 // The Principled BSDF inputs of every material Blender made of the glbs.
@@ -119,12 +168,7 @@ std::map<std::string, nlohmann::json> ImportedMaterials(const std::vector<std::s
 }
 
 TEST(MaterialsInBlender, MirrorsAndEveryKindOfBrushPictureReachTheirInputs) {
-    if (BlenderMissing()) {
-        if (std::getenv("QUADWISE_CI") != nullptr) {
-            FAIL() << "blender missing: run tools/install-test-packages.sh";
-        }
-        GTEST_SKIP() << "blender missing: run tools/install-test-packages.sh";
-    }
+    SKIP_WITHOUT_BLENDER();
     TempDirectory scratch;
     const std::string input = scratch.Join("in");
     std::filesystem::create_directories(input);

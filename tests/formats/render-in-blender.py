@@ -1,9 +1,9 @@
-# Run by Blender: blender -b --factory-startup --python lamps-in-blender.py -- GLB...
+# Run by Blender: blender -b --factory-startup --python render-in-blender.py -- GLB...
 # Imports each glb as a user would (glTF importer, default settings) into an
 # empty scene that keeps Blender's default world, renders it with Cycles and
-# the Standard view transform from a camera on the lit plane's normal, and
-# prints "LIT index value": the mean of the picture's middle pixels as shown
-# on screen, 0 black to 1 white.
+# the Standard view transform from a camera 5 above the origin looking down,
+# and prints "MIDDLE index red green blue": the mean of the picture's middle
+# pixels as shown on screen, 0 black to 1 white.
 import sys
 
 import bpy
@@ -31,8 +31,7 @@ for index, path in enumerate(paths):
     bpy.ops.import_scene.gltf(filepath=path)
     camera = bpy.data.objects.new("Camera", bpy.data.cameras.new("Camera"))
     scene.collection.objects.link(camera)
-    # The plane lies in Blender's XY plane, facing +Z; the camera looks down
-    # -Z at its middle.
+    # Blender's Z is the file's c: the camera looks down it at the origin.
     camera.location = (0.0, 0.0, 5.0)
     scene.camera = camera
     scene.render.filepath = path + ".png"
@@ -41,4 +40,5 @@ for index, path in enumerate(paths):
     width, height = picture.size
     pixels = numpy.array(picture.pixels[:]).reshape(height, width, 4)
     middle = pixels[height // 2 - 2:height // 2 + 2, width // 2 - 2:width // 2 + 2, :3]
-    print("LIT %d %.4f" % (index, float(middle.mean())), flush=True)
+    red, green, blue = (float(middle[:, :, k].mean()) for k in range(3))
+    print("MIDDLE %d %.4f %.4f %.4f" % (index, red, green, blue), flush=True)
