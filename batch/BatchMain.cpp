@@ -564,9 +564,8 @@ int main(int argc, char** argv) {
                                        "with --quads or --quad-angle");
         }
         if (lampLux->count() > 0 && options.format != "glb") {
-            throw CLI::ValidationError("--lamp-lux",
-                                       "sets the lights of glb outputs; the format " +
-                                           options.format + " has none");
+            throw CLI::ValidationError("--lamp-lux", "sets the lights of glb outputs; the format " +
+                                                         options.format + " has none");
         }
         if (options.asQuadwise && options.format != "lwo") {
             throw CLI::ValidationError("--as-quadwise",

@@ -19,8 +19,7 @@ Image Blank(const SceneBrush& brush) {
 
 template <typename Each> Image PerPixel(const SceneBrush& brush, Each each) {
     Image image = Blank(brush);
-    for (std::size_t at = 0; at + 3 <= brush.rgb.size() && at + 3 <= image.pixels.size();
-         at += 3) {
+    for (std::size_t at = 0; at + 3 <= brush.rgb.size() && at + 3 <= image.pixels.size(); at += 3) {
         each(Brightness(&brush.rgb[at]), &image.pixels[at]);
     }
     return image;
@@ -58,9 +57,8 @@ Image MetalAndRoughness(const SceneBrush& brush) {
 }
 
 Image FilterBrightness(const SceneBrush& brush) {
-    return PerPixel(brush, [](std::uint8_t filter, std::uint8_t* out) {
-        out[0] = out[1] = out[2] = filter;
-    });
+    return PerPixel(
+        brush, [](std::uint8_t filter, std::uint8_t* out) { out[0] = out[1] = out[2] = filter; });
 }
 
 Image FilterOpacity(const SceneBrush& brush) {
