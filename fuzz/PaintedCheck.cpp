@@ -32,11 +32,6 @@ Place PlaceOf(float u, float v) {
     return {u + 0.0f, v + 0.0f};
 }
 
-// The kinds of brush placed on a surface by texture coordinates, in the
-// order glTF numbers their sets and OBJ looks for the one that gives its vt.
-constexpr BrushKind PlacedKinds[] = {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter,
-                                     BrushKind::Altitude};
-
 // The brush of kind that paints surface in an output given names: none where
 // its picture is not named.
 const SceneBrush* NamedBrush(const Scene& scene, const std::vector<std::string>& names,

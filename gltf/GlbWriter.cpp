@@ -137,11 +137,6 @@ std::vector<int> AddPictures(const Scene& scene, Packer& packer, tinygltf::Model
     return textures;
 }
 
-// The kinds of brush whose pictures glTF places on a surface, each with a
-// set of texture coordinates of its own, numbered in this order.
-constexpr BrushKind PlacedKinds[] = {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter,
-                                     BrushKind::Altitude};
-
 // The brushes that place a picture on surface, in the order of their
 // texture coordinate sets.
 std::vector<const SceneBrush*> PlacingBrushes(const Scene& scene, const SceneSurface& surface) {
@@ -168,10 +163,6 @@ bool TextureOf(const Scene& scene, const SceneSurface& surface, BrushKind kind,
         }
     }
     return false;
-}
-
-tinygltf::Value Number(double value) {
-    return tinygltf::Value(value);
 }
 
 tinygltf::Value TextureInfo(int texture, int set) {
@@ -225,7 +216,7 @@ tinygltf::Material MakeMaterial(const Scene& scene, const SceneSurface& surface,
     if (surface.transmit != 0 || filtered) {
         tinygltf::Value::Object transmission;
         transmission["transmissionFactor"] =
-            Number(filtered ? 1.0 : ColourAverage(surface.transmit));
+            tinygltf::Value(filtered ? 1.0 : ColourAverage(surface.transmit));
         if (filtered) {
             transmission["transmissionTexture"] = TextureInfo(texture, set);
         }

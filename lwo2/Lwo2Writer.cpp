@@ -66,11 +66,6 @@ void SubChunkFloat(IffStream& out, const char (&id)[5], float value, bool envelo
     }
 }
 
-// The kinds of brush placed on the surface by a UV map, each a block of its
-// own, on the channel it paints; a reflection picture surrounds the object.
-constexpr BrushKind PlacedKinds[] = {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter,
-                                     BrushKind::Altitude};
-
 // The brushes whose pictures are beside the object, by brush; none for others.
 struct Pictures {
     const Scene& scene;

@@ -11,6 +11,12 @@
 
 namespace quadwise {
 
+// The kinds of brush whose pictures lie on a surface by texture coordinates,
+// in the order formats number their sets and OBJ picks the one that gives
+// its coordinates; a reflection picture surrounds the object instead.
+constexpr BrushKind PlacedKinds[] = {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter,
+                                     BrushKind::Altitude};
+
 // The brush of that kind that paints surface with a picture, or none.
 const SceneBrush* PaintingBrush(const Scene& scene, const SceneSurface& surface,
                                 BrushKind kind = BrushKind::Colour);

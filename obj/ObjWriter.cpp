@@ -44,11 +44,6 @@ const SceneBrush* PaintedBy(const Scene& scene, const SceneSurface& surface, Bru
                : nullptr;
 }
 
-// The kinds of brush whose pictures lie on the surface by its one set of
-// texture coordinates, the first painting one giving them.
-constexpr BrushKind PlacedKinds[] = {BrushKind::Colour, BrushKind::Reflect, BrushKind::Filter,
-                                     BrushKind::Altitude};
-
 // The brush whose places are the surface's texture coordinates, or none.
 const SceneBrush* PlacingBrush(const Scene& scene, const SceneSurface& surface,
                                const std::vector<std::string>& pictureNames) {
