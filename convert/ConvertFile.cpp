@@ -313,13 +313,14 @@ void MergeUnreadChunks(std::vector<LeftOutPart>& parts) {
 
 } // namespace
 
-FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
-                           const QuadMerge& merge) {
+namespace {
+
+FileConversion ConvertOpened(FileHandle input, const char* surfacePrefix, const QuadMerge& merge) {
     FileConversion result;
     ImagineLoader loader;
     loader.createObject = CreatePolyFace;
     List topLevel;
-    const bool loaded = loader.LoadEvery(inputName, topLevel);
+    const bool loaded = loader.LoadEvery(input, topLevel);
     result.unchainedFaces = loader.unchainedFaces;
     result.firstUnchainedFace = loader.firstUnchainedFace;
     if (!loaded || topLevel.IsEmpty()) {
@@ -447,6 +448,18 @@ FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
         }
     }
     return result;
+}
+
+} // namespace
+
+FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
+                           const QuadMerge& merge) {
+    return ConvertOpened(FileOpen(inputName, "rb"), surfacePrefix, merge);
+}
+
+FileConversion ConvertFileBytes(const void* data, std::size_t size, const char* surfacePrefix,
+                                const QuadMerge& merge) {
+    return ConvertOpened(MemoryOpenForReading(data, size), surfacePrefix, merge);
 }
 
 void FileContents::Add(const Object& description) {

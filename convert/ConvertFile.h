@@ -41,6 +41,10 @@ struct FileConversion {
 // scene holds what was converted before it.
 FileConversion ConvertFile(const char* inputName, const char* surfacePrefix,
                            const QuadMerge& merge = {});
+// As ConvertFile on the file's bytes in memory (size bytes at data), with the
+// same result as from a file of those bytes.
+FileConversion ConvertFileBytes(const void* data, std::size_t size, const char* surfacePrefix,
+                                const QuadMerge& merge = {});
 
 // One object as Quadwise converts it, for a scene of one surface (number 0):
 // RecordLoaded takes its points in LightWave's frame, its sharp edges and its

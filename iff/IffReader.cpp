@@ -8,7 +8,11 @@
 namespace quadwise {
 
 std::uint32_t IffStream::OpenForm(const char* fileName) {
-    file = FileOpen(fileName, "rb");
+    return OpenForm(FileOpen(fileName, "rb"));
+}
+
+std::uint32_t IffStream::OpenForm(FileHandle opened) {
+    file = opened;
     error = nullptr;
     chunkBytes = 8;
     if (file == nullptr) {

@@ -65,6 +65,9 @@ class IffStream {
     // opened or does not begin with "FORM" (records no error). End of file is
     // never an error: missing bytes read as 0xFF.
     std::uint32_t OpenForm(const char* fileName);
+    // As OpenForm on a stream already open (a file or memory), which the
+    // IffStream closes; none is a file that cannot be opened.
+    std::uint32_t OpenForm(FileHandle opened);
     // Reads a chunk header and opens its level; the ID, also kept in chunkId.
     std::uint32_t EnterChunk();
     // Skips what is left of the chunk and returns to the enclosing level.
@@ -95,6 +98,10 @@ class IffStream {
     // Writing. CreateForm writes the 12-byte FORM header with a placeholder size;
     // 0 when the file cannot be created.
     int CreateForm(const char* fileName, std::uint32_t formType);
+    // As CreateForm on a stream already open for writing and reading (a file
+    // or memory), which FinishForm closes; none is a file that cannot be
+    // created, its reason in errno.
+    int CreateForm(FileHandle opened, std::uint32_t formType);
     void BeginChunk(std::uint32_t id);
     // Pads the body to even length and patches the chunk size.
     void EndChunk();

@@ -22,7 +22,11 @@ void IffStream::SeekForWriting(std::int32_t offset) {
 
 int IffStream::CreateForm(const char* fileName, std::uint32_t formType) {
     errno = 0;
-    file = FileOpen(fileName, "wb+");
+    return CreateForm(FileOpen(fileName, "wb+"), formType);
+}
+
+int IffStream::CreateForm(FileHandle opened, std::uint32_t formType) {
+    file = opened;
     error = nullptr;
     chunkBytes = 0;
     writeFailed = 0;

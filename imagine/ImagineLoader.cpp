@@ -25,9 +25,13 @@ bool ImagineLoader::MoreChunks() const {
 }
 
 Object* ImagineLoader::Load(const char* fileName) {
+    return Load(FileOpen(fileName, "rb"));
+}
+
+Object* ImagineLoader::Load(FileHandle opened) {
     root = nullptr;
     overrunBytes = 0;
-    if (OpenForm(fileName) != FourCC("TDDD")) {
+    if (OpenForm(opened) != FourCC("TDDD")) {
         SetError("Bad file");
         return nullptr;
     }
@@ -55,8 +59,12 @@ Object* ImagineLoader::Load(const char* fileName) {
 }
 
 bool ImagineLoader::LoadEvery(const char* fileName, List& topLevel) {
+    return LoadEvery(FileOpen(fileName, "rb"), topLevel);
+}
+
+bool ImagineLoader::LoadEvery(FileHandle opened, List& topLevel) {
     keepEveryTopLevel = true;
-    Object* last = Load(fileName);
+    Object* last = Load(opened);
     keepEveryTopLevel = false;
     if (last == nullptr) {
         return error == nullptr;

@@ -54,6 +54,10 @@ class ImagineLoader : public IffStream {
     // with the reason in error; true with nothing appended for a well-formed
     // file without object descriptions.
     bool LoadEvery(const char* fileName, List& topLevel);
+    // As Load and LoadEvery on a stream already open (a file or memory),
+    // which the loader closes; none is a file that cannot be opened.
+    Object* Load(FileHandle opened);
+    bool LoadEvery(FileHandle opened, List& topLevel);
     // Reads the body of an "OBJ " chunk that has just been entered.
     void ReadObject(Object* parent);
     // Creates an object under parent and reads a "DESC" body into it.

@@ -10,13 +10,31 @@ namespace {
 
 constexpr std::size_t MessageBufferSize = 256;
 
+thread_local MessageSink* installedSink = nullptr;
+
+void Emit(std::FILE* stream, const char* text, std::size_t length) {
+    if (installedSink != nullptr) {
+        installedSink->Write(stream, text, length);
+    } else {
+        FileWrite(stream, text, length);
+    }
+}
+
 void WriteFormatted(std::FILE* stream, const char* format, std::va_list arguments) {
     char buffer[MessageBufferSize];
     FormatText(buffer, sizeof buffer, format, arguments);
-    FileWrite(stream, buffer, std::size_t(TextLength(buffer)));
+    Emit(stream, buffer, std::size_t(TextLength(buffer)));
 }
 
 } // namespace
+
+MessageRedirect::MessageRedirect(MessageSink& sink) : previous(installedSink) {
+    installedSink = &sink;
+}
+
+MessageRedirect::~MessageRedirect() {
+    installedSink = previous;
+}
 
 std::int32_t TextLength(const char* text) {
     std::int32_t length = 0;
@@ -66,7 +84,7 @@ void PrintNumber(const char* text, long value, const char* end) {
         buffer[length++] = digits[--digitCount];
     }
     append(end);
-    FileWrite(stdout, buffer, length);
+    Emit(stdout, buffer, length);
 }
 
 void PutLineTo(std::FILE* stream, const char* text) {

@@ -1,7 +1,10 @@
 // Every message of the program goes through these operations. Each formatting
 // call has its own 256-byte buffer; a longer message is cut to 255 characters.
+// They write to the standard streams unless the calling thread has a sink
+// installed: a library hands its messages to its caller instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -9,6 +12,27 @@ namespace quadwise {
 
 #define QUADWISE_PRINTF(formatIndex, firstArgument)                                                \
     __attribute__((format(printf, formatIndex, firstArgument)))
+
+// Takes the messages of one thread in place of the standard streams.
+class MessageSink {
+  public:
+    virtual ~MessageSink() = default;
+    // length bytes of text, meant for stream (standard output or error).
+    virtual void Write(std::FILE* stream, const char* text, std::size_t length) = 0;
+};
+
+// Sends the calling thread's messages to sink while it lives; the sink in
+// place before comes back after.
+class MessageRedirect {
+  public:
+    explicit MessageRedirect(MessageSink& sink);
+    ~MessageRedirect();
+    MessageRedirect(const MessageRedirect&) = delete;
+    MessageRedirect& operator=(const MessageRedirect&) = delete;
+
+  private:
+    MessageSink* previous;
+};
 
 // Bytes before the terminating zero.
 std::int32_t TextLength(const char* text);

@@ -1,5 +1,6 @@
 // The thin layer over the runtime: memory with a process-wide budget, buffered
-// binary files, big-endian integers on files, a square root and termination.
+// binary files and memory read or written as files, big-endian integers on
+// files, a square root and termination.
 // Every multi-byte integer on a file is big-endian; this is the one place that
 // says so.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace quadwise {
 
@@ -34,6 +36,7 @@ void* ResizeBlock(void* block, std::uint32_t size);
 // The budget that AllocateBlock draws on unless code sets another. It bounds
 // what any input file can make the process allocate: 1 GiB for the whole
 // process, less 16 MiB for the program image, the stacks and stdio buffers.
+// Every thread draws on it, and may release what another allocated.
 constexpr std::uint64_t DefaultMemoryBudget = (std::uint64_t(1) << 30) - (std::uint64_t(16) << 20);
 void SetMemoryBudget(std::uint64_t bytes);
 std::uint64_t MemoryBudget();
@@ -49,6 +52,13 @@ void FormatText(char* buffer, std::size_t bufferSize, const char* format, std::v
 
 // "rb" or "wb+"; none when the file cannot be opened.
 FileHandle FileOpen(const char* name, const char* mode);
+// size bytes at data read as a file, seekable; the bytes must outlive the
+// handle. None when the runtime cannot make the stream.
+FileHandle MemoryOpenForReading(const void* data, std::size_t size);
+// A file whose bytes go into bytes (emptied first): writing past the end
+// grows them, writing after a seek back overwrites, and the length is the
+// furthest byte written. bytes must outlive the handle; FileClose flushes.
+FileHandle MemoryOpenForWriting(std::vector<std::uint8_t>& bytes);
 // Flushes and closes; 1 when everything reached the file, 0 on a write or close error.
 int FileClose(FileHandle file);
 // Seeks relative to the current position; 1 on success, 0 when the file cannot seek there.
@@ -59,8 +69,8 @@ std::size_t FileWrite(FileHandle file, const void* buffer, std::size_t count);
 int FileHasError(FileHandle file);
 // 1 once a read has met the end of the file (cleared by a seek).
 int FileAtEnd(FileHandle file);
-// The length in bytes of a regular file; -1 for anything else or when it
-// cannot be told.
+// The length in bytes of a regular file or of memory; -1 for anything else
+// or when it cannot be told.
 std::int64_t FileLength(FileHandle file);
 // The byte offset of the next read or write, or -1 when it cannot be told.
 std::int64_t FilePosition(FileHandle file);
