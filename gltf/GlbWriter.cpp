@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -547,7 +548,7 @@ tinygltf::Mesh MakeMesh(const Scene& scene, const SceneObject& object, const Pla
     return mesh;
 }
 
-bool WriteModel(const Scene& scene, const char* outputName, std::string& error,
+bool WriteModel(const Scene& scene, const Destination& output, std::string& error,
                 const GlbOptions& options) {
     tinygltf::Model model;
     model.asset.version = "2.0";
@@ -610,8 +611,18 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error,
     }
     tinygltf::TinyGLTF writer;
     errno = 0;
-    if (!writer.WriteGltfSceneToFile(&model, outputName, true, true, false, true)) {
-        error = std::string("Cannot write '") + outputName + "'" +
+    if (output.bytes != nullptr) {
+        std::ostringstream stream;
+        if (!writer.WriteGltfSceneToStream(&model, stream, false, true)) {
+            error = std::string("Cannot write '") + output.name + "'";
+            return false;
+        }
+        const std::string written = stream.str();
+        output.bytes->assign(written.begin(), written.end());
+        return true;
+    }
+    if (!writer.WriteGltfSceneToFile(&model, output.name, true, true, false, true)) {
+        error = std::string("Cannot write '") + output.name + "'" +
                 (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
         return false;
     }
@@ -620,12 +631,12 @@ bool WriteModel(const Scene& scene, const char* outputName, std::string& error,
 
 } // namespace
 
-bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& error,
+bool WriteGlbScene(const Scene& scene, const Destination& output, std::string& error,
                    FailureKind* kind, const GlbOptions& options) {
     // tinygltf and its JSON library report with exceptions: a name that is no
     // UTF-8, a number JSON cannot hold, a buffer beyond its sizes.
-    return WriteWithoutThrowing(outputName, error, kind, [&](FailureKind&) {
-        return WriteModel(scene, outputName, error, options);
+    return WriteWithoutThrowing(output.name, error, kind, [&](FailureKind&) {
+        return WriteModel(scene, output, error, options);
     });
 }
 

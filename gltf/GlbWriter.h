@@ -6,6 +6,7 @@
 #include "mesh/Export.h"
 #include "mesh/Scene.h"
 #include "system/Failure.h"
+#include "system/Writing.h"
 
 #include <array>
 #include <string>
@@ -20,7 +21,7 @@ struct GlbOptions {
 
 // Writes scene to outputName. False with the reason in error, and its kind in
 // kind when given (Write, or Memory), when the file cannot be written.
-bool WriteGlbScene(const Scene& scene, const char* outputName, std::string& error,
+bool WriteGlbScene(const Scene& scene, const Destination& output, std::string& error,
                    FailureKind* kind = nullptr, const GlbOptions& options = {});
 
 } // namespace quadwise

@@ -8,6 +8,7 @@
 #include "mesh/Export.h"
 #include "system/Console.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -196,7 +197,7 @@ std::uint32_t LwobPercent(std::uint32_t rgb) {
     return (ChannelSum(rgb) * 256 + 382) / 765;
 }
 
-bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& error,
+bool WriteLwobScene(const Scene& scene, const Destination& output, std::string& error,
                     FailureKind* kind, const std::vector<std::string>* pictureNames) {
     FailureKind unused;
     FailureKind& failure = kind != nullptr ? *kind : unused;
@@ -219,8 +220,10 @@ bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& err
         failure = FailureKind::TooLarge;
         return false;
     }
+    const char* outputName = output.name;
     IffStream out;
-    if (!out.CreateForm(outputName, FourCC("LWOB"))) {
+    errno = 0;
+    if (!out.CreateForm(output.Open(), FourCC("LWOB"))) {
         error =
             std::string("Cannot create '") + outputName + "': " + std::strerror(out.failureCode);
         failure = FailureKind::Write;

@@ -6,6 +6,7 @@
 
 #include "mesh/Scene.h"
 #include "system/Failure.h"
+#include "system/Writing.h"
 
 #include <cstdint>
 #include <string>
@@ -25,7 +26,7 @@ constexpr std::size_t LwobSurfaceLimit = 32767;
 // A surface painted by a brush that LWOB's projection holds (LwobHoldsBrush)
 // gets a colour texture naming its picture from pictureNames (by brush), a
 // PNG beside the object.
-bool WriteLwobScene(const Scene& scene, const char* outputName, std::string& error,
+bool WriteLwobScene(const Scene& scene, const Destination& output, std::string& error,
                     FailureKind* kind = nullptr,
                     const std::vector<std::string>* pictureNames = nullptr);
 

@@ -380,7 +380,7 @@ void WriteLayer(IffStream& out, const Scene& scene, std::size_t number,
     WriteUvMaps(out, object, pictures, true);
 }
 
-bool WriteFile(const Scene& scene, const char* outputName, std::string& error, FailureKind& failure,
+bool WriteFile(const Scene& scene, const Destination& output, std::string& error, FailureKind& failure,
                const Pictures& pictures) {
     if (scene.objects.size() > Lwo2LayerLimit) {
         error = "The file holds " + std::to_string(scene.objects.size()) +
@@ -418,8 +418,10 @@ bool WriteFile(const Scene& scene, const char* outputName, std::string& error, F
         failure = FailureKind::TooLarge;
         return false;
     }
+    const char* outputName = output.name;
     IffStream out;
-    if (!out.CreateForm(outputName, FourCC("LWO2"))) {
+    errno = 0;
+    if (!out.CreateForm(output.Open(), FourCC("LWO2"))) {
         error =
             std::string("Cannot create '") + outputName + "': " + std::strerror(out.failureCode);
         failure = FailureKind::Write;
@@ -484,11 +486,11 @@ std::string Lwo2UvMapName(std::size_t brush) {
     return "Brush " + std::to_string(brush + 1);
 }
 
-bool WriteLwo2Scene(const Scene& scene, const char* outputName, std::string& error,
+bool WriteLwo2Scene(const Scene& scene, const Destination& output, std::string& error,
                     FailureKind* kind, const std::vector<std::string>* pictureNames) {
     const Pictures pictures{scene, pictureNames};
-    return WriteWithoutThrowing(outputName, error, kind, [&](FailureKind& failure) {
-        return WriteFile(scene, outputName, error, failure, pictures);
+    return WriteWithoutThrowing(output.name, error, kind, [&](FailureKind& failure) {
+        return WriteFile(scene, output, error, failure, pictures);
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "mesh/Scene.h"
 #include "system/Failure.h"
+#include "system/Writing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ constexpr std::size_t Lwo2TagLimit = 65536;
 // ("TXUV", per layer, with per-polygon values where a wrap's seam parts a
 // point's corners), naming its picture from pictureNames (by brush), a PNG
 // beside the object.
-bool WriteLwo2Scene(const Scene& scene, const char* outputName, std::string& error,
+bool WriteLwo2Scene(const Scene& scene, const Destination& output, std::string& error,
                     FailureKind* kind = nullptr,
                     const std::vector<std::string>* pictureNames = nullptr);
 

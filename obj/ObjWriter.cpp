@@ -212,15 +212,18 @@ std::string ObjToken(const std::string& name) {
 
 namespace {
 
-bool WriteFiles(const Scene& scene, const char* objName, const char* mtlName,
+bool WriteFiles(const Scene& scene, const Destination& objOutput, const Destination& mtlOutput,
                 const std::string& mtlReference, const std::vector<std::string>& pictureNames,
                 std::string& error) {
+    const char* objName = objOutput.name;
+    const char* mtlName = mtlOutput.name;
     std::size_t polygons = 0;
     for (const SceneObject& object : scene.objects) {
         polygons += object.polygons.size();
     }
     Print("Writing %zu materials and %zu polygons\n", scene.surfaces.size(), polygons);
-    File materials(std::fopen(mtlName, "wb"));
+    errno = 0;
+    File materials(mtlOutput.Open());
     if (!materials) {
         error = std::string("Cannot create '") + mtlName + "': " + std::strerror(errno);
         return false;
@@ -229,7 +232,8 @@ bool WriteFiles(const Scene& scene, const char* objName, const char* mtlName,
     if (!Close(materials, mtlName, error)) {
         return false;
     }
-    File objects(std::fopen(objName, "wb"));
+    errno = 0;
+    File objects(objOutput.Open());
     if (!objects) {
         error = std::string("Cannot create '") + objName + "': " + std::strerror(errno);
         return false;
@@ -240,11 +244,11 @@ bool WriteFiles(const Scene& scene, const char* objName, const char* mtlName,
 
 } // namespace
 
-bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
+bool WriteObjScene(const Scene& scene, const Destination& objOutput, const Destination& mtlOutput,
                    const std::string& mtlReference, const std::vector<std::string>& pictureNames,
                    std::string& error, FailureKind* kind) {
-    return WriteWithoutThrowing(objName, error, kind, [&](FailureKind&) {
-        return WriteFiles(scene, objName, mtlName, mtlReference, pictureNames, error);
+    return WriteWithoutThrowing(objOutput.name, error, kind, [&](FailureKind&) {
+        return WriteFiles(scene, objOutput, mtlOutput, mtlReference, pictureNames, error);
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "mesh/Scene.h"
 #include "system/Failure.h"
+#include "system/Writing.h"
 
 #include <string>
 #include <vector>
@@ -22,12 +23,12 @@ std::string ObjToken(const std::string& name);
 // places its picture alike. Why not otherwise.
 bool ObjHoldsBrush(const Scene& scene, std::size_t number, std::string& why);
 
-// Writes scene as OBJ text to objName and its materials to mtlName, which the
+// Writes scene as OBJ text to objOutput and its materials to mtlOutput, which the
 // OBJ names as mtlReference (the MTL file's name beside it). A surface that a
 // brush paints names the brush's picture from pictureNames (by brush; empty
 // for none), a PNG beside the OBJ. False with the reason in error, and its
 // kind in kind when given (Write, or Memory), when a file cannot be written.
-bool WriteObjScene(const Scene& scene, const char* objName, const char* mtlName,
+bool WriteObjScene(const Scene& scene, const Destination& objOutput, const Destination& mtlOutput,
                    const std::string& mtlReference, const std::vector<std::string>& pictureNames,
                    std::string& error, FailureKind* kind = nullptr);
 

@@ -245,12 +245,30 @@ bool DeriveBrushPictures(SceneBrush& brush, std::string& error) {
     return true;
 }
 
+PictureFinder FolderPictureFinder(const std::string& inputPath,
+                                  const std::vector<std::string>& brushFolders) {
+    std::vector<std::string> folders;
+    if (!inputPath.empty()) {
+        const std::size_t slash = inputPath.rfind('/');
+        folders.push_back(slash == std::string::npos ? "." : inputPath.substr(0, slash + 1));
+    }
+    folders.insert(folders.end(), brushFolders.begin(), brushFolders.end());
+    return [folders](const std::string& amigaPath, FoundPicture& found) {
+        found.key = FindBrushPicture(amigaPath, folders);
+        if (found.key.empty()) {
+            return false;
+        }
+        ReadIlbmFile(found.key, found.bytes, found.error);
+        return true;
+    };
+}
+
 void PaintBrushes(Scene& scene, const std::string& inputPath,
                   const std::vector<std::string>& brushFolders) {
-    const std::size_t slash = inputPath.rfind('/');
-    std::vector<std::string> folders{slash == std::string::npos ? "."
-                                                                : inputPath.substr(0, slash + 1)};
-    folders.insert(folders.end(), brushFolders.begin(), brushFolders.end());
+    PaintBrushes(scene, FolderPictureFinder(inputPath, brushFolders));
+}
+
+void PaintBrushes(Scene& scene, const PictureFinder& find) {
     // Brushes of one picture decode it once.
     struct Decoded {
         bool read = false;
@@ -260,15 +278,17 @@ void PaintBrushes(Scene& scene, const std::string& inputPath,
     };
     std::map<std::string, Decoded> decoded;
     for (SceneBrush& brush : scene.brushes) {
-        const std::string path = FindBrushPicture(brush.name, folders);
-        if (path.empty()) {
+        FoundPicture found;
+        if (!find(brush.name, found)) {
             brush.problem = "not found";
             continue;
         }
-        auto [at, added] = decoded.try_emplace(path);
+        auto [at, added] = decoded.try_emplace(found.key);
         Decoded& picture = at->second;
         if (added) {
-            picture.read = DecodeIlbm(path, picture.picture, picture.colourZero, picture.error);
+            picture.error = found.error;
+            picture.read = found.error.empty() && DecodeIlbmBytes(found.bytes, picture.picture,
+                                                                  picture.colourZero, picture.error);
         }
         if (!picture.read) {
             brush.problem = "cannot be read: " + picture.error;

@@ -6,6 +6,7 @@
 #include "mesh/Scene.h"
 #include "picture/Image.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,26 @@ void BakeBrushPicture(SceneBrush& brush, const Image& picture, Rgb colourZero);
 // reason in error when one cannot be encoded.
 bool DeriveBrushPictures(SceneBrush& brush, std::string& error);
 
-// Finds, decodes and bakes the picture of every brush of scene, looking
-// beside the input and then in brushFolders, and encodes it as PNG. A brush
-// whose picture is not found or cannot be read keeps none, with the reason
-// in its problem: the surfaces it paints keep their colour.
+// A picture found for an Amiga path: its bytes, or why they cannot be read,
+// and a key that two paths to one picture share, so that it decodes once.
+struct FoundPicture {
+    std::string key;
+    std::string bytes;
+    std::string error;
+};
+// Finds the picture an Amiga path names; false when there is none.
+using PictureFinder = std::function<bool(const std::string& amigaPath, FoundPicture& found)>;
+
+// A finder that looks beside the input (inputPath; none for an input that is
+// no file) and then in brushFolders, as FindBrushPicture does.
+PictureFinder FolderPictureFinder(const std::string& inputPath,
+                                  const std::vector<std::string>& brushFolders);
+
+// Finds, decodes and bakes the picture of every brush of scene, and encodes
+// it as PNG. A brush whose picture is not found or cannot be read keeps none,
+// with the reason in its problem: the surfaces it paints keep their colour.
+void PaintBrushes(Scene& scene, const PictureFinder& find);
+// PaintBrushes with the FolderPictureFinder of inputPath and brushFolders.
 void PaintBrushes(Scene& scene, const std::string& inputPath,
                   const std::vector<std::string>& brushFolders);
 

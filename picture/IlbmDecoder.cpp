@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,7 +34,9 @@ std::uint32_t U32(const std::string& bytes, std::size_t at) {
            std::uint32_t(std::uint8_t(bytes[at + 3]));
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) {
+} // namespace
+
+bool ReadIlbmFile(const std::string& path, std::string& bytes, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -64,19 +67,48 @@ bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) 
     return true;
 }
 
+namespace {
+
 // The first line of what the decoder said.
 std::string FirstLine(const std::string& said) {
     return said.substr(0, said.find('\n'));
 }
 
-// Runs FFmpeg on the file at path, its standard output into ppm. No shell and
-// no argument comes from the picture's name: the file is its standard input,
-// read as IFF whatever it holds. -xerror fails a picture whose body ends
-// early, which FFmpeg would otherwise fill with what it has.
-bool RunDecoder(const std::string& path, std::string& ppm, std::string& error) {
-    const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input < 0) {
+// The bytes as a file of their own in memory, read from its start; -1 with
+// the reason in error when one cannot be made.
+int MemoryFile(const std::string& bytes, std::string& error) {
+    const int file = ::memfd_create("ilbm", MFD_CLOEXEC);
+    if (file < 0) {
         error = std::strerror(errno);
+        return -1;
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            error = std::strerror(errno != 0 ? errno : EIO);
+            ::close(file);
+            return -1;
+        }
+        done += std::size_t(put);
+    }
+    if (::lseek(file, 0, SEEK_SET) != 0) {
+        error = std::strerror(errno);
+        ::close(file);
+        return -1;
+    }
+    return file;
+}
+
+// Runs FFmpeg on the picture's bytes, its standard output into ppm. No shell
+// and no argument comes from the picture's name: the bytes are its standard
+// input, read as IFF whatever they hold. -xerror fails a picture whose body
+// ends early, which FFmpeg would otherwise fill with what it has.
+bool RunDecoder(const std::string& bytes, std::string& ppm, std::string& error) {
+    const int input = MemoryFile(bytes, error);
+    if (input < 0) {
         return false;
     }
     int out[2], err[2];
@@ -360,7 +392,13 @@ bool IlbmBodyWhole(const std::string& bytes, std::string& error) {
 
 bool DecodeIlbm(const std::string& path, Image& picture, Rgb& colourZero, std::string& error) {
     std::string bytes;
-    if (!ReadWhole(path, bytes, error)) {
+    return ReadIlbmFile(path, bytes, error) && DecodeIlbmBytes(bytes, picture, colourZero, error);
+}
+
+bool DecodeIlbmBytes(const std::string& bytes, Image& picture, Rgb& colourZero,
+                     std::string& error) {
+    if (bytes.size() > std::size_t(MostIlbmBytes)) {
+        error = "larger than 64 MiB";
         return false;
     }
     if (bytes.size() < 12 || bytes.compare(0, 4, "FORM") != 0 || bytes.compare(8, 4, "ILBM") != 0) {
@@ -374,7 +412,7 @@ bool DecodeIlbm(const std::string& path, Image& picture, Rgb& colourZero, std::s
     colourZero = {0, 0, 0};
     IlbmColourZero(bytes, colourZero);
     std::string ppm;
-    if (!RunDecoder(path, ppm, error)) {
+    if (!RunDecoder(bytes, ppm, error)) {
         return false;
     }
     if (!ParsePpm(ppm, picture)) {

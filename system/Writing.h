@@ -4,12 +4,32 @@
 #pragma once
 
 #include "system/Failure.h"
+#include "system/System.h"
 
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace quadwise {
+
+// Where a writer puts an output: the file of that name, or memory when bytes
+// are given, the name then only naming the output in messages.
+struct Destination {
+    const char* name;
+    std::vector<std::uint8_t>* bytes = nullptr;
+
+    Destination(const char* fileName) : name(fileName) {}
+    Destination(const char* shownName, std::vector<std::uint8_t>& memory)
+        : name(shownName), bytes(&memory) {}
+
+    // The output opened for writing and reading, emptied; none, with the
+    // reason in errno, when it cannot be created.
+    FileHandle Open() const {
+        return bytes != nullptr ? MemoryOpenForWriting(*bytes) : FileOpen(name, "wb+");
+    }
+};
 
 // Runs write(failure), which returns false with the reason in error and its
 // kind in failure (Write unless it says otherwise). What it throws ends the
