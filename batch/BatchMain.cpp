@@ -2,12 +2,12 @@
 // converter of Quadwise, several at once, and says afterwards which
 // conversions to trust and which objects need a look.
 #include "batch/Conversion.h"
-#include "batch/Formats.h"
+#include "api/Formats.h"
 #include "batch/Inputs.h"
 #include "batch/Manifest.h"
 #include "batch/Progress.h"
 #include "batch/WorkerPool.h"
-#include "quads/BestPairing.h"
+#include "process/QuadPairs.h"
 #include "report/HtmlReport.h"
 #include "report/JsonResults.h"
 #include "report/Summary.h"
@@ -210,13 +210,6 @@ int Run(const Options& options) {
     std::vector<FileReport> reports(keepEvery ? walk.files.size() : 0);
     std::map<std::size_t, FileReport> failures; // by file, when not keeping every report
     BatchSummary summary;
-    QuadMerge quadMerge;
-    if (options.quadAngle > 0) {
-        quadMerge.agreement = std::cos(options.quadAngle * 3.14159265358979323846 / 180);
-    }
-    if (options.quads == "best") {
-        quadMerge.pairing = BestPairing;
-    }
     summary.quadPairing = options.asQuadwise ? "as Quadwise" : options.quads;
     summary.quadAngle = options.quadAngle > 0 ? options.quadAngle : QuadwiseAngle;
     auto keep = [&](std::size_t file, FileReport report) {
@@ -313,7 +306,8 @@ int Run(const Options& options) {
         made.input = input.path;
         made.output = input.output;
         made.asQuadwise = options.asQuadwise;
-        made.quadMerge = quadMerge;
+        made.quads = options.quads == "best" ? api::QuadPairing::Best : api::QuadPairing::Greedy;
+        made.quadAngle = options.quadAngle;
         made.format = &format;
         made.brushFolders = options.brushFolders;
         made.settings.lampLux = options.lampLux;

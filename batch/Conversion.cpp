@@ -1,8 +1,8 @@
 #include "batch/Conversion.h"
 
+#include "api/Internals.h"
 #include "app/Convert.h"
 #include "convert/ConvertFile.h"
-#include "picture/BrushPictures.h"
 #include "process/Openings.h"
 #include "report/ViewData.h"
 #include "system/Console.h"
@@ -63,55 +63,83 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
-// Writes the brush pictures of scene beside the output under temporary
-// names, and names them in files for the writer and in outcome for the
-// parent. False with the reason in error when one cannot be written.
-bool WriteBrushPictures(const Scene& scene, const ConversionJob& job, std::size_t index,
-                        pid_t parent, OutputFiles& files, Outcome& outcome, std::string& error) {
-    files.pictureNames.assign(scene.brushes.size(), "");
-    for (std::size_t brush = 0; brush < scene.brushes.size(); ++brush) {
-        if (!scene.brushes[brush].Painted()) {
-            continue;
-        }
-        const std::string path = BrushPictureName(job.output, brush);
-        const std::vector<std::uint8_t>& png = job.format->pictureBeside != nullptr
-                                                   ? job.format->pictureBeside(scene.brushes[brush])
-                                                   : scene.brushes[brush].png;
-        if (!WriteWholeFile(TemporaryName(path, index, parent), std::string(png.begin(), png.end()),
-                            error)) {
-            return false;
-        }
-        outcome.pictures.push_back(path);
-        files.pictureNames[brush] = BaseName(path);
+// Writes bytes to the file at path (a temporary of the run), with the texts
+// the writers give when a file cannot be created or written.
+bool WriteOutputFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                     std::string& error) {
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "Cannot create '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        error = "Cannot write '" + path + "': " + std::strerror(errno != 0 ? errno : EIO);
+        return false;
     }
     return true;
 }
 
-// The whole file in one conversion: counts and pictures come from the
-// converted objects in memory.
-Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_t index,
+// Writes what the library wrote in memory under the temporary names: the
+// pictures beside the output (named in outcome for the parent), the
+// companion and the output. False with the reason in error.
+bool WriteTemporaries(const api::Written& written, const ConversionJob& job, std::size_t index,
+                      pid_t parent, const OutputFiles& files, Outcome& outcome,
+                      std::string& error) {
+    const std::size_t slash = job.output.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : job.output.substr(0, slash + 1);
+    for (const api::WrittenFile& beside : written.beside) {
+        if (!job.companion.empty() && beside.name == files.companionName) {
+            if (!WriteOutputFile(files.companion, beside.bytes, error)) {
+                return false;
+            }
+            continue;
+        }
+        const std::string path = folder + beside.name;
+        if (!WriteWholeFile(TemporaryName(path, index, parent),
+                            std::string(beside.bytes.begin(), beside.bytes.end()), error)) {
+            return false;
+        }
+        outcome.pictures.push_back(path);
+    }
+    return WriteOutputFile(files.output, written.output, error);
+}
+
+// The converter's messages on standard output, where the command line has them.
+void PrintMessage(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// The whole file in one conversion through the library: counts and pictures
+// come from the converted objects in memory.
+Outcome ConvertWholeFile(const ConversionJob& job, const OutputFiles& files, std::size_t index,
                          pid_t parent) {
     Outcome outcome;
-    FileConversion conversion = ConvertFile(job.input.c_str(), nullptr, job.quadMerge);
-    outcome.faceNotes = conversion.unchainedFaces;
-    outcome.firstFaceNote = conversion.firstUnchainedFace;
-    Scene& scene = conversion.scene;
-    outcome.leftOutParts = scene.leftOut;
-    for (const SceneObject& object : scene.objects) {
-        if (object.light.kind == LightKind::None) {
-            continue;
-        }
-        if (job.format->noLights != nullptr) {
-            outcome.leftOutParts.push_back({PartKind::Lamp, object.name, job.format->noLights, 1});
-            continue;
-        }
-        for (const std::string& property : object.light.leftOut) {
-            outcome.leftOutParts.push_back({PartKind::LampProperty, object.name, property, 1});
-        }
+    api::LoadOptions options;
+    options.quads = job.quads;
+    options.quadAngle = job.quadAngle;
+    options.brushFolders = job.brushFolders;
+    options.messages = PrintMessage;
+    const api::Conversion conversion = api::Load(job.input, options);
+    static const Scene none;
+    const Scene& scene =
+        api::InternalScene(conversion) != nullptr ? *api::InternalScene(conversion) : none;
+    if (conversion.converted != nullptr) {
+        outcome.faceNotes = conversion.converted->conversion.unchainedFaces;
+        outcome.firstFaceNote = conversion.converted->conversion.firstUnchainedFace;
     }
-    if (conversion.failure == ConvertFailure::Load || conversion.failure == ConvertFailure::Empty) {
+    outcome.leftOutParts = scene.leftOut;
+    const std::vector<LeftOutPart> lamps = LampsLeftOut(scene, *job.format);
+    outcome.leftOutParts.insert(outcome.leftOutParts.end(), lamps.begin(), lamps.end());
+    const bool loaded = conversion.converted != nullptr &&
+                        conversion.converted->conversion.failure != ConvertFailure::Load &&
+                        conversion.converted->conversion.failure != ConvertFailure::Empty;
+    if (!loaded) {
         PrintTo(stderr, "Error: %s\n", conversion.error.c_str());
-        outcome.failure = conversion.kind;
+        outcome.failure = conversion.converted != nullptr ? conversion.converted->conversion.kind
+                                                          : FailureKind::Memory;
         outcome.failureText = conversion.error;
         return outcome;
     }
@@ -150,42 +178,41 @@ Outcome ConvertWholeFile(const ConversionJob& job, OutputFiles files, std::size_
     const auto writeView = [&] {
         outcome.viewWritten = !job.viewData.empty() && WriteViewData(job.viewData, job.key, scene);
     };
-    if (conversion.failure != ConvertFailure::None) {
+    const auto fail = [&](FailureKind kind, const std::string& text, bool print) {
         writeView();
+        if (print) {
+            PrintTo(stderr, "Error: %s\n", text.c_str());
+        }
         outcome.flippedFaces = -1;
-        outcome.failure = conversion.kind;
-        outcome.failureText = conversion.error;
+        outcome.failure = kind;
+        outcome.failureText = text;
         return outcome;
+    };
+    if (!conversion) {
+        return fail(conversion.converted->conversion.kind, conversion.error, false);
     }
-    PaintBrushes(scene, job.input, job.brushFolders);
-    for (std::size_t number = 0; number < scene.brushes.size(); ++number) {
-        const SceneBrush& brush = scene.brushes[number];
-        std::string why;
+    for (const SceneBrush& brush : scene.brushes) {
         if (!brush.problem.empty()) {
             outcome.brushProblems.push_back({brush.name, brush.problem});
-        } else if (job.format->holdsBrush != nullptr &&
-                   !job.format->holdsBrush(scene, number, why)) {
-            outcome.leftOutParts.push_back({PartKind::BrushMap, brush.name, why, 1});
         }
     }
-    std::string error;
-    FailureKind kind = FailureKind::Write;
-    if (job.format->picturesBeside &&
-        !WriteBrushPictures(scene, job, index, parent, files, outcome, error)) {
-        writeView();
-        PrintTo(stderr, "Error: %s\n", error.c_str());
-        outcome.flippedFaces = -1;
-        outcome.failure = kind;
-        outcome.failureText = error;
-        return outcome;
+    const std::vector<LeftOutPart> brushes = BrushesLeftOut(scene, *job.format);
+    outcome.leftOutParts.insert(outcome.leftOutParts.end(), brushes.begin(), brushes.end());
+    api::WriteOptions writeOptions;
+    writeOptions.lampLux = job.settings.lampLux;
+    writeOptions.messages = PrintMessage;
+    const auto format = api::Format(job.format - OutputFormats().data());
+    const api::Written written = api::Write(conversion, format, job.output, writeOptions);
+    if (!written) {
+        // The library's kinds are the converter's.
+        const FailureKind kind = written.failure == api::Failure::TooLarge ? FailureKind::TooLarge
+                                 : written.failure == api::Failure::Memory ? FailureKind::Memory
+                                                                           : FailureKind::Write;
+        return fail(kind, written.error, true);
     }
-    if (!job.format->write(scene, files, job.settings, error, kind)) {
-        writeView();
-        PrintTo(stderr, "Error: %s\n", error.c_str());
-        outcome.flippedFaces = -1;
-        outcome.failure = kind;
-        outcome.failureText = error;
-        return outcome;
+    std::string error;
+    if (!WriteTemporaries(written, job, index, parent, files, outcome, error)) {
+        return fail(FailureKind::Write, error, true);
     }
     outcome.pointsOut = pointsOut;
     outcome.polygonsOut = polygonsOut;
@@ -307,15 +334,6 @@ std::string ServeConversion(const ConversionJob& job, std::size_t index, pid_t p
     const Outcome outcome = job.asQuadwise ? ConvertAsQuadwise(job, files)
                                            : ConvertWholeFile(job, files, index, parent);
     return EncodeOutcome(outcome);
-}
-
-std::string BrushPictureName(const std::string& output, std::size_t brush) {
-    const std::size_t dot = output.rfind('.');
-    const std::size_t slash = output.rfind('/');
-    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                                 ? output.substr(0, dot)
-                                 : output;
-    return stem + ".brush" + std::to_string(brush + 1) + ".png";
 }
 
 namespace {

@@ -5,11 +5,12 @@
 // makes the file's report.
 #pragma once
 
-#include "batch/Formats.h"
+#include "api/Formats.h"
 #include "batch/Inputs.h"
 #include "batch/WorkerPool.h"
-#include "process/Stages.h"
 #include "report/FileReport.h"
+
+#include <quadwise/quadwise.h>
 
 #include <cstddef>
 #include <string>
@@ -26,7 +27,8 @@ struct ConversionJob {
     // Exactly as Quadwise converts the file: the root object in one surface, LWOB.
     bool asQuadwise = false;
     // How a whole file's triangles become quads.
-    QuadMerge quadMerge;
+    api::QuadPairing quads = api::QuadPairing::Best;
+    double quadAngle = 0;
     WriteSettings settings;
     // Where brush pictures are looked for after the input's own folder.
     std::vector<std::string> brushFolders;
@@ -49,10 +51,6 @@ std::string ServeConversion(const ConversionJob& job, std::size_t index, pid_t p
 // outputs, not their temporaries.
 FileReport FinishConversion(const BatchInput& input, const ConversionJob& job, std::size_t index,
                             pid_t parent, WorkerResult&& result, double timeoutSeconds);
-
-// The name of the picture of brush number brush (from 0) beside output:
-// "car.lwo" has "car.brush1.png".
-std::string BrushPictureName(const std::string& output, std::size_t brush);
 
 // In the parent: removes what an unfinished job left under temporary names.
 void RemoveLeftovers(const ConversionJob& job, std::size_t index, pid_t parent);

@@ -1,4 +1,4 @@
-// The output formats of quadwise-batch, one row each: its name for --format,
+// The output formats, one row each: its name for quadwise-batch's --format,
 // its extension, the companion file it writes beside the output (if any) and
 // its writer. Adding a format is one row here and its writer's folder.
 #pragma once
@@ -6,6 +6,7 @@
 #include "mesh/Export.h"
 #include "mesh/Scene.h"
 #include "system/Failure.h"
+#include "system/Writing.h"
 
 #include <string>
 #include <vector>
@@ -16,11 +17,24 @@ namespace quadwise {
 // (empty when the format has none) with the name the output gives it.
 // The name each brush's picture has beside the output, by brush (empty for
 // a brush that paints nothing, and for a format that holds its pictures).
+// With outputBytes (and companionBytes) the writer writes to memory, and the
+// names only name the outputs in messages.
 struct OutputFiles {
     std::string output;
     std::string companion;
     std::string companionName;
     std::vector<std::string> pictureNames;
+    std::vector<std::uint8_t>* outputBytes = nullptr;
+    std::vector<std::uint8_t>* companionBytes = nullptr;
+
+    Destination Output() const {
+        return outputBytes != nullptr ? Destination(output.c_str(), *outputBytes)
+                                      : Destination(output.c_str());
+    }
+    Destination Companion() const {
+        return companionBytes != nullptr ? Destination(companion.c_str(), *companionBytes)
+                                         : Destination(companion.c_str());
+    }
 };
 
 // What shapes an output beyond the scene: the scale of glb's lights.
@@ -50,6 +64,18 @@ struct OutputFormat {
     // brush's own; none for a format that takes every brush's own.
     const std::vector<std::uint8_t>& (*pictureBeside)(const SceneBrush& brush);
 };
+
+// The name of the picture of brush number brush (from 0) beside output:
+// "car.lwo" has "car.brush1.png".
+std::string BrushPictureName(const std::string& output, std::size_t brush);
+// The name of the companion with extension beside output: "car.obj" has "car.mtl".
+std::string CompanionName(const std::string& output, const std::string& extension);
+
+// What the format leaves out of scene beyond its own left-out parts: its
+// lamps in a format without lights, else what its lights cannot hold of each;
+// the brushes it cannot place (those whose picture was found).
+std::vector<LeftOutPart> LampsLeftOut(const Scene& scene, const OutputFormat& format);
+std::vector<LeftOutPart> BrushesLeftOut(const Scene& scene, const OutputFormat& format);
 
 // Every format; the first is the default.
 const std::vector<OutputFormat>& OutputFormats();
