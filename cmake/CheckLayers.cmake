@@ -2,7 +2,9 @@
 #   cmake -DSOURCE_DIR=... -DLAYERS="name=allowed,allowed|..." -DSOURCES_<name>=a,b,... -P CheckLayers.cmake
 # Every #include "folder/..." in a layer's folder must name the folder itself or
 # a layer below it, and every source file in the folder must be in its target's
-# list, so that a file nobody listed cannot slip past the check.
+# list, so that a file nobody listed cannot slip past the check. The public
+# header <quadwise/...> belongs to the layer "api": only it and the layers
+# above it include it, and the header itself includes nothing of ours.
 cmake_minimum_required(VERSION 3.20)
 
 foreach(variable SOURCE_DIR LAYERS)
@@ -53,6 +55,26 @@ foreach(entry IN LISTS LAYERS)
                 string(APPEND faults "${file}: ${line} must name its folder\n")
             endif()
         endforeach()
+        file(STRINGS ${SOURCE_DIR}/${file} publicIncludes REGEX "^[ \t]*#[ \t]*include[ \t]*<quadwise/")
+        if(publicIncludes AND NOT name STREQUAL "api" AND NOT "api" IN_LIST allowed)
+            foreach(line ${publicIncludes})
+                string(APPEND faults
+                       "${file}: ${line} is the public header, below the public layer api\n")
+            endforeach()
+        endif()
+    endforeach()
+endforeach()
+
+file(GLOB publicHeaders RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/include/quadwise/*.h)
+if(NOT publicHeaders)
+    string(APPEND faults "include/quadwise holds no public header\n")
+endif()
+foreach(file ${publicHeaders})
+    file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${includes})
+        if(NOT line MATCHES "<[a-z_]+>" AND NOT line MATCHES "<quadwise/")
+            string(APPEND faults "${file}: ${line}: the public header includes only the standard library\n")
+        endif()
     endforeach()
 endforeach()
 

@@ -15,7 +15,12 @@ add_library(quadwise_shared SHARED ${apiSources})
 target_link_libraries(quadwise_shared PRIVATE convert lightwave gltf lwo2 obj picture quads)
 target_include_directories(quadwise_shared PRIVATE ${PROJECT_SOURCE_DIR}/include)
 target_link_options(quadwise_shared PRIVATE
-    LINKER:--version-script=${PROJECT_SOURCE_DIR}/api/quadwise.map LINKER:--no-undefined)
+    LINKER:--version-script=${PROJECT_SOURCE_DIR}/api/quadwise.map)
+# Every symbol resolved at link time, except under the sanitizers, whose
+# runtime the program that loads the library brings.
+if(NOT QUADWISE_SANITIZE AND NOT QUADWISE_FUZZ)
+    target_link_options(quadwise_shared PRIVATE LINKER:--no-undefined)
+endif()
 set_target_properties(quadwise_shared PROPERTIES
     OUTPUT_NAME quadwise
     VERSION ${QUADWISE_LIBRARY_VERSION}

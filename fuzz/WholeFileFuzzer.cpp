@@ -1,5 +1,7 @@
-// The whole-file conversion on hostile input: every object of the file through
-// the stages, the scene written in every format and each read back. The LWOB
+// The whole-file conversion on hostile input, through the public library from
+// memory: every object of the file through the stages, the scene written in
+// every format to memory, each the same bytes as the writer puts in a file,
+// and each read back. The plain data must hold every index within its table. The LWOB
 // must come from the input: every point one that a points table of the input
 // holds, or for a primitive sphere one on its sphere; every
 // surface's colour, reflection, transmission and specular colour three bytes
@@ -23,6 +25,8 @@
 #include "formats/FormatCheck.h"
 #include "support/LwobCheck.h"
 
+#include "api/Formats.h"
+#include "api/Internals.h"
 #include "convert/ConvertFile.h"
 #include "gltf/GlbWriter.h"
 #include "lightwave/SceneWriter.h"
@@ -34,6 +38,9 @@
 #include "support/LwobReader.h"
 #include "support/ViewDataReader.h"
 #include "system/System.h"
+#include "system/WholeFile.h"
+
+#include <quadwise/quadwise.h>
 
 #include <algorithm>
 #include <array>
@@ -45,6 +52,7 @@
 #include <vector>
 
 using namespace quadwise;
+namespace api = quadwise::api;
 
 namespace {
 
@@ -335,6 +343,97 @@ void CheckViewData(const Scene& scene) {
     }
 }
 
+namespace {
+
+// The plain data as a caller copies it: every index within its table, a
+// normal and texture coordinates for every corner.
+void CheckPublicScene(const api::Scene& scene) {
+    for (const api::Object& object : scene.objects) {
+        if (object.parent >= std::int32_t(scene.objects.size()) ||
+            object.parent >= std::int32_t(&object - scene.objects.data())) {
+            fuzzsupport::Fail("an object's parent is not an earlier object");
+        }
+        std::size_t corners = 0;
+        for (const api::Polygon& polygon : object.polygons) {
+            if ((polygon.cornerCount != 3 && polygon.cornerCount != 4) ||
+                polygon.surface >= scene.surfaces.size()) {
+                fuzzsupport::Fail("a polygon of the plain data is amiss");
+            }
+            for (std::uint32_t k = 0; k < polygon.cornerCount; ++k) {
+                if (polygon.corners[k] >= object.points.size()) {
+                    fuzzsupport::Fail("a polygon's corner lies outside its points");
+                }
+            }
+            corners += polygon.cornerCount;
+        }
+        if (object.hasMesh && object.cornerNormals.size() != corners) {
+            fuzzsupport::Fail("not one normal a corner");
+        }
+        for (const std::uint32_t normal : object.cornerNormals) {
+            if (normal >= object.normals.size()) {
+                fuzzsupport::Fail("a corner's normal lies outside the normals");
+            }
+        }
+        for (const api::TexCoordSet& set : object.texCoords) {
+            if (set.brush >= scene.brushes.size() || set.corners.size() != corners) {
+                fuzzsupport::Fail("a texture coordinate set is amiss");
+            }
+        }
+    }
+    for (const api::Surface& surface : scene.surfaces) {
+        for (const std::int32_t brush : surface.brushes) {
+            if (brush >= std::int32_t(scene.brushes.size())) {
+                fuzzsupport::Fail("a surface's brush lies outside the brushes");
+            }
+        }
+    }
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    const std::string text = ReadText(path);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// Every format written to memory through the library: it fails only where
+// the scene is too large for the format, and its bytes, and those of the
+// file beside it, are what the format's writer puts in files.
+void CheckWrittenInMemory(const api::Conversion& conversion) {
+    const Scene& scene = *api::InternalScene(conversion);
+    for (std::size_t row = 0; row < OutputFormats().size(); ++row) {
+        const OutputFormat& format = OutputFormats()[row];
+        const std::string output = fuzzsupport::OutputPath() + format.extension;
+        const api::Written written = api::Write(conversion, api::Format(row), output);
+        if (!written) {
+            if (written.failure != api::Failure::TooLarge || written.error.empty()) {
+                fuzzsupport::Fail(std::string("writing ") + format.name +
+                                  " to memory failed: " + written.error);
+            }
+            continue;
+        }
+        OutputFiles files;
+        files.output = output;
+        if (*format.companionExtension != 0) {
+            files.companion = CompanionName(output, format.companionExtension);
+            files.companionName = files.companion.substr(files.companion.rfind('/') + 1);
+        }
+        files.pictureNames.assign(scene.brushes.size(), "");
+        std::string error;
+        FailureKind kind = FailureKind::None;
+        if (!format.write(scene, files, WriteSettings{}, error, kind)) {
+            fuzzsupport::Fail(std::string("the ") + format.name +
+                              " writer failed on a file where memory did not: " + error);
+        }
+        if (ReadBytes(output) != written.output ||
+            (!files.companion.empty() &&
+             (written.beside.empty() || ReadBytes(files.companion) != written.beside[0].bytes))) {
+            fuzzsupport::Fail(std::string("the ") + format.name +
+                              " written to memory differs from the file");
+        }
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::WriteInput(data, size);
     const std::uint64_t held = MemoryInUse();
@@ -344,18 +443,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // damaged face's corners are not its edges' ends.)
     std::vector<Triangles> unjoined;
     {
-        const FileConversion conversion = ConvertFile(fuzzsupport::InputPath().c_str(), nullptr,
-                                                      QuadMerge{CoplanarAgreement, JoinNone, true});
+        const FileConversion conversion =
+            ConvertFileBytes(data, size, nullptr, QuadMerge{CoplanarAgreement, JoinNone, true});
         unjoined = Covered(conversion.scene);
     }
-    for (const QuadMerge& merge : {QuadMerge{}, QuadMerge{CoplanarAgreement, BestPairing, true}}) {
+    for (const api::QuadPairing pairing : {api::QuadPairing::Greedy, api::QuadPairing::Best}) {
         fuzzsupport::RemoveOutput();
-        FileConversion conversion = ConvertFile(fuzzsupport::InputPath().c_str(), nullptr, merge);
-        if (conversion.failure == ConvertFailure::None) {
-            Scene& scene = conversion.scene;
+        api::LoadOptions options;
+        options.quads = pairing;
+        // No picture is looked for: the brushes are painted below, baked
+        // as the library bakes them, without starting a decoder.
+        options.pictures = [](std::string_view) { return std::nullopt; };
+        const api::Conversion conversion = api::Load(data, size, options);
+        if (conversion.converted == nullptr) {
+            fuzzsupport::Fail("a load without a conversion behind it: " + conversion.error);
+        }
+        CheckPublicScene(conversion.scene);
+        if (conversion) {
+            CheckWrittenInMemory(conversion);
+            Scene scene = *api::InternalScene(conversion);
             CheckSurfaces(scene, data, size);
-            if (merge.pairing != nullptr && Covered(scene) != unjoined) {
+            if (pairing == api::QuadPairing::Best && Covered(scene) != unjoined) {
                 fuzzsupport::Fail("the best pairing does not cover every triangle once");
+            }
+            for (SceneBrush& brush : scene.brushes) {
+                brush.problem.clear();
             }
             const std::vector<std::string> pictures =
                 fuzzsupport::PaintForFuzzing(scene, data, size);
@@ -374,7 +486,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (conversion.error.empty()) {
             fuzzsupport::Fail("a failed conversion without a reason");
         } else {
-            CheckViewData(conversion.scene);
+            CheckViewData(*api::InternalScene(conversion));
         }
     }
     if (MemoryInUse() != held) {
