@@ -72,6 +72,14 @@ if(QUADWISE_TESTS)
              COMMAND ${CMAKE_COMMAND} ${QUADWISE_INSTALL_CHECK_ARGS} -DCHECK=manpage
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/InstallCheck.cmake)
     set_tests_properties(InstallAndRun PROPERTIES FIXTURES_SETUP QuadwiseInstalled)
+    if(QUADWISE_BATCH)
+        # The library's example, built against what was installed.
+        add_test(NAME LibraryExampleBuildsAgainstTheInstall
+                 COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/build-library-example.sh
+                         ${CMAKE_CURRENT_BINARY_DIR}/install-check $<TARGET_FILE:quadwise-batch>)
+        set_tests_properties(LibraryExampleBuildsAgainstTheInstall PROPERTIES
+                             FIXTURES_REQUIRED QuadwiseInstalled TIMEOUT 300)
+    endif()
     set_tests_properties(ManPageRenders PROPERTIES FIXTURES_REQUIRED QuadwiseInstalled
                          SKIP_REGULAR_EXPRESSION "QUADWISE_SKIP:")
 endif()
