@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -r "$root/examples/library" "$scratch/source"
-libdir=$(dirname "$(find "$prefix" -name 'quadwise.pc' -path '*pkgconfig*' | head -n 1)")/..
+libdir=$(dirname "$(find "$prefix"/lib* -name quadwise.pc -path "*pkgconfig*" | head -n 1)")/..
 export LD_LIBRARY_PATH="$(realpath "$libdir")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 
 "$batch" -q --no-report -f glb "$root/examples/car.iob" -o "$scratch/batch" >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package as users get it, checked three ways:
+# The Debian packages as users get them (quadwise, libquadwise1 and
+# libquadwise-dev), checked three ways:
 #   - built twice from this tree, in two folders, with SOURCE_DATE_EPOCH taken
-#     from the last commit: the two .deb files must be byte-identical;
+#     from the last commit: the two builds' .deb files must be byte-identical;
 #   - lintian (pedantic) must report no error and no warning;
 #   - the hardening of release builds must change no output byte: every
 #     sample, fuzz corpus and benchmark input converts to the same bytes and
@@ -32,7 +33,7 @@ copy() {
 package() {
     local source=$1
     cmake -S "$source" -B "$source/build" -DCMAKE_BUILD_TYPE=Release -DQUADWISE_TESTS=OFF \
-        >/dev/null
+        -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
     cmake --build "$source/build" -j2 >/dev/null
     (cd "$source/build" && cpack -G DEB >/dev/null)
 }
@@ -43,26 +44,32 @@ copy "$scratch/second/elsewhere"
 package "$scratch/first"
 sleep 1 # a different time as well as a different folder
 package "$scratch/second/elsewhere"
-deb=quadwise_1.0_amd64.deb
-first=$scratch/first/build/$deb
-second=$scratch/second/elsewhere/build/$deb
-if ! cmp "$first" "$second"; then
-    echo "the two package builds differ" >&2
-    exit 1
-fi
-echo "identical: $(sha256sum "$first" | cut -d' ' -f1)"
+debs=(quadwise_1.0_amd64.deb libquadwise1_1.0_amd64.deb libquadwise-dev_1.0_amd64.deb)
+for deb in "${debs[@]}"; do
+    if ! cmp "$scratch/first/build/$deb" "$scratch/second/elsewhere/build/$deb"; then
+        echo "the two package builds differ in $deb" >&2
+        exit 1
+    fi
+    echo "identical: $deb $(sha256sum "$scratch/first/build/$deb" | cut -d' ' -f1)"
+done
+built=()
+for deb in "${debs[@]}"; do
+    built+=("$scratch/first/build/$deb")
+done
 
 echo "== lintian"
-lintian --pedantic --display-info --fail-on error,warning "$first"
+lintian --pedantic --display-info --fail-on error,warning "${built[@]}"
 echo "lintian: no errors, no warnings"
 
 echo "== Install, run, remove"
 if [[ $(id -u) == 0 ]]; then
-    if dpkg -s quadwise >/dev/null 2>&1; then
-        echo "a quadwise package is installed already; not touching it" >&2
-        exit 1
-    fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$first" >/dev/null
+    for package in quadwise libquadwise1 libquadwise-dev; do
+        if dpkg -s "$package" >/dev/null 2>&1; then
+            echo "a $package package is installed already; not touching it" >&2
+            exit 1
+        fi
+    done
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${built[@]}" >/dev/null
     /usr/bin/Quadwise "$root/examples/cube.iob" "$scratch/cube.lwo" >/dev/null 2>&1
     /usr/bin/quadwise-batch -q --as-quadwise "$root/examples" -o "$scratch/batch" >/dev/null
     cmp "$scratch/cube.lwo" "$scratch/batch/cube.lwo"
@@ -77,12 +84,17 @@ if [[ $(id -u) == 0 ]]; then
     done
     test -s /usr/share/doc/quadwise/copyright
     test -s /usr/share/doc/quadwise/changelog.gz
-    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quadwise >/dev/null
-    if [[ -e /usr/bin/Quadwise || -e /usr/bin/quadwise-batch ]]; then
-        echo "removing the package left its commands behind" >&2
+    # The library as other programs build on it, from the packages alone.
+    bash "$root/tools/build-library-example.sh" /usr /usr/bin/quadwise-batch
+    test -s /usr/share/doc/libquadwise1/copyright
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quadwise libquadwise1 libquadwise-dev \
+        >/dev/null
+    if [[ -e /usr/bin/Quadwise || -e /usr/bin/quadwise-batch ||
+          -n $(find /usr/lib /usr/include -name '*quadwise*' -print -quit) ]]; then
+        echo "removing the packages left files behind" >&2
         exit 1
     fi
-    echo "installed, converted the samples, removed"
+    echo "installed, converted the samples, built the library's example, removed"
 else
     echo "not root: the package was not installed"
 fi
