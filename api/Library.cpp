@@ -96,8 +96,7 @@ std::vector<TexCoordSet> TexCoordsOf(const quadwise::Scene& scene, const SceneOb
             continue;
         }
         for (const quadwise::BrushKind kind : PlacedKinds) {
-            const SceneBrush* brush =
-                PaintingBrush(scene, scene.surfaces[polygon.surface], kind);
+            const SceneBrush* brush = PaintingBrush(scene, scene.surfaces[polygon.surface], kind);
             if (brush == nullptr) {
                 continue;
             }
@@ -278,7 +277,8 @@ Conversion LoadWith(const LoadOptions& options, const std::string& inputPath, Co
         if (options.quads == QuadPairing::Best) {
             merge.pairing = BestPairing;
         }
-        const char* prefix = options.surfacePrefix.empty() ? nullptr : options.surfacePrefix.c_str();
+        const char* prefix =
+            options.surfacePrefix.empty() ? nullptr : options.surfacePrefix.c_str();
         auto converted = std::make_shared<ConvertedFile>();
         converted->conversion = convert(prefix, merge);
         FileConversion& conversion = converted->conversion;

@@ -1,8 +1,8 @@
 // quadwise-batch: converts a whole library of Imagine objects with the
 // converter of Quadwise, several at once, and says afterwards which
 // conversions to trust and which objects need a look.
-#include "batch/Conversion.h"
 #include "api/Formats.h"
+#include "batch/Conversion.h"
 #include "batch/Inputs.h"
 #include "batch/Manifest.h"
 #include "batch/Progress.h"

@@ -380,8 +380,8 @@ void WriteLayer(IffStream& out, const Scene& scene, std::size_t number,
     WriteUvMaps(out, object, pictures, true);
 }
 
-bool WriteFile(const Scene& scene, const Destination& output, std::string& error, FailureKind& failure,
-               const Pictures& pictures) {
+bool WriteFile(const Scene& scene, const Destination& output, std::string& error,
+               FailureKind& failure, const Pictures& pictures) {
     if (scene.objects.size() > Lwo2LayerLimit) {
         error = "The file holds " + std::to_string(scene.objects.size()) +
                 " objects; one LWO2 object holds at most " + std::to_string(Lwo2LayerLimit) +

@@ -287,8 +287,9 @@ void PaintBrushes(Scene& scene, const PictureFinder& find) {
         Decoded& picture = at->second;
         if (added) {
             picture.error = found.error;
-            picture.read = found.error.empty() && DecodeIlbmBytes(found.bytes, picture.picture,
-                                                                  picture.colourZero, picture.error);
+            picture.read =
+                found.error.empty() &&
+                DecodeIlbmBytes(found.bytes, picture.picture, picture.colourZero, picture.error);
         }
         if (!picture.read) {
             brush.problem = "cannot be read: " + picture.error;

@@ -22,8 +22,7 @@ constexpr std::uint64_t MostBrushPixels = std::uint64_t(1) << 24;
 // transparent. False with the reason in error, in a reader's words.
 bool DecodeIlbm(const std::string& path, Image& picture, Rgb& colourZero, std::string& error);
 // As DecodeIlbm on the picture's bytes.
-bool DecodeIlbmBytes(const std::string& bytes, Image& picture, Rgb& colourZero,
-                     std::string& error);
+bool DecodeIlbmBytes(const std::string& bytes, Image& picture, Rgb& colourZero, std::string& error);
 // The bytes of the file at path, at most 64 MiB of them; false with the
 // reason in error.
 bool ReadIlbmFile(const std::string& path, std::string& bytes, std::string& error);

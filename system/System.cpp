@@ -162,8 +162,7 @@ ssize_t MemoryRead(void* cookie, char* buffer, std::size_t count) {
     const std::size_t available = stream.position < length ? length - stream.position : 0;
     const std::size_t taken = std::min(count, available);
     if (taken > 0) {
-        const std::uint8_t* bytes =
-            stream.output != nullptr ? stream.output->data() : stream.input;
+        const std::uint8_t* bytes = stream.output != nullptr ? stream.output->data() : stream.input;
         std::memcpy(buffer, bytes + stream.position, taken);
         stream.position += taken;
     }

@@ -57,6 +57,7 @@ using PictureLookup =
     std::function<std::optional<std::vector<std::uint8_t>>(std::string_view amigaPath)>;
 // One progress message of the converter, as the command-line tools print
 // it: a line, or a part of one ("Aligning part 3\r").
+// Both callbacks run on the calling thread, during the call, and must not throw.
 using MessageCallback = std::function<void(std::string_view text)>;
 
 struct LoadOptions {
@@ -114,8 +115,8 @@ struct Light {
 QUADWISE_API double PhotometricIntensity(const Light& light, double lampLux = 1600.0);
 
 struct Object {
-    std::string name;      // UTF-8
-    std::string nameBytes; // as the file spells it
+    std::string name;         // UTF-8
+    std::string nameBytes;    // as the file spells it
     std::int32_t parent = -1; // index into Scene::objects; -1 at the top
     // The object's own frame: its origin and its X, Y and Z axes as rows.
     std::array<float, 3> origin{};
@@ -131,7 +132,8 @@ struct Object {
     // are round except at hard corners and edges marked sharp.
     std::vector<std::array<float, 3>> normals;
     std::vector<std::uint32_t> cornerNormals;
-    // One set per brush that paints a polygon of the object.
+    // One set per brush that paints a polygon of the object by its picture
+    // (colour, reflect, filter, altitude; a reflection brush surrounds it).
     std::vector<TexCoordSet> texCoords;
     // Edges as pairs of points: marked sharp in the file; the sides of holes
     // in otherwise closed parts; shared by more than two faces.
@@ -141,12 +143,12 @@ struct Object {
     // Figures of the repair, as the report shows them.
     bool classified = false;
     MeshClass meshClass = MeshClass::ClosedVolume;
-    std::int32_t pointsIn = 0;      // as loaded
-    std::int32_t facesIn = 0;       // triangles as loaded
-    std::int32_t flippedFaces = 0;  // turned round to face outward
-    std::int32_t quads = 0;         // written
+    std::int32_t pointsIn = 0;       // as loaded
+    std::int32_t facesIn = 0;        // triangles as loaded
+    std::int32_t flippedFaces = 0;   // turned round to face outward
+    std::int32_t quads = 0;          // written
     std::int32_t ambiguousPairs = 0; // triangles with two equal candidates to join
-    std::int32_t guessedFronts = 0; // open parts whose front was chosen
+    std::int32_t guessedFronts = 0;  // open parts whose front was chosen
     // A primitive sphere, made into triangles; its centre is the origin.
     bool sphere = false;
     double radius = 0.0;

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <iomanip>
 #include <sstream>
 #include <unistd.h>
@@ -88,8 +88,8 @@ std::string Describe(const api::Scene& scene) {
         out << '\n';
     }
     for (const api::Brush& b : scene.brushes) {
-        out << "brush " << b.path << ' ' << int(b.kind) << ' ' << b.width << 'x' << b.height
-            << ' ' << b.left << ',' << b.top << ',' << b.across << ',' << b.down << ' '
+        out << "brush " << b.path << ' ' << int(b.kind) << ' ' << b.width << 'x' << b.height << ' '
+            << b.left << ',' << b.top << ',' << b.across << ',' << b.down << ' '
             << int(b.samplingAcross) << int(b.samplingDown) << ' ' << b.rgba.size() << ' '
             << std::string(b.rgba.begin(), b.rgba.end()) << ' ' << b.problem << '\n';
     }
@@ -111,8 +111,8 @@ std::vector<Fixture> Fixtures() {
     std::vector<Fixture> fixtures;
     for (const auto& entry : fs::directory_iterator(Examples)) {
         if (entry.path().extension() == ".iob") {
-            fixtures.push_back({entry.path().filename().string(),
-                                ReadBytesFromFile(entry.path().string())});
+            fixtures.push_back(
+                {entry.path().filename().string(), ReadBytesFromFile(entry.path().string())});
         }
     }
     std::sort(fixtures.begin(), fixtures.end(),
@@ -172,10 +172,9 @@ TEST(Library, EveryFormatInMemoryIsWhatQuadwiseBatchWrites) {
     for (const api::Format format : Formats) {
         SCOPED_TRACE(api::FormatName(format));
         const std::string out = scratch.Join(std::string("out-") + api::FormatName(format));
-        const ProgramRun run =
-            RunProgram(QUADWISE_BATCH_EXECUTABLE, {"-q", "--no-report", "-f", api::FormatName(format),
-                                                   "--brushes", Examples + "/Brushes", input,
-                                                   "-o", out});
+        const ProgramRun run = RunProgram(QUADWISE_BATCH_EXECUTABLE,
+                                          {"-q", "--no-report", "-f", api::FormatName(format),
+                                           "--brushes", Examples + "/Brushes", input, "-o", out});
         ASSERT_EQ(run.exitStatus, 0) << run.standardError;
         std::size_t besideFiles = 0;
         for (const std::string& name : names) {
