@@ -387,8 +387,20 @@ TEST(Library, TheSceneIsWhatTheFormatsWrite) {
     EXPECT_GT(std::count_if(glb.leftOut.begin(), glb.leftOut.end(),
                             [](const api::LeftOutPart& p) { return p.kind == "lamp-property"; }),
               0);
-    for (const api::Format format : Formats) {
-        EXPECT_EQ(api::FindFormat(api::FormatName(format)), format);
+    const struct {
+        api::Format format;
+        const char* name;
+        const char* extension;
+        const char* companion;
+    } names[] = {{api::Format::Lwob, "lwo", ".lwo", ""},
+                 {api::Format::Lwo2, "lwo2", ".lwo", ""},
+                 {api::Format::Glb, "glb", ".glb", ""},
+                 {api::Format::Obj, "obj", ".obj", ".mtl"}};
+    for (const auto& n : names) {
+        EXPECT_STREQ(api::FormatName(n.format), n.name);
+        EXPECT_STREQ(api::FormatExtension(n.format), n.extension);
+        EXPECT_STREQ(api::CompanionExtension(n.format), n.companion);
+        EXPECT_EQ(api::FindFormat(n.name), n.format);
     }
     EXPECT_FALSE(api::FindFormat("lwo3").has_value());
 }
