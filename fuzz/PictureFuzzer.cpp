@@ -5,7 +5,8 @@
 //     at maxval 255) the same pixels; one byte more or less is no picture;
 //  1  an ILBM for IlbmColourZero, a colour only from a "CMAP" of the bytes,
 //     and for IlbmBodyWhole, whole only when its BODY's runs give every byte
-//     of the rows its BMHD promises;
+//     of the rows its BMHD promises; a whole one decoded by DecodeIlbmPixels
+//     into exactly its width times height pixels, or refused with a reason;
 //  2  an Amiga path (at most the 255 bytes of a brush's name) looked up by
 //     FindBrushPicture in a small tree made at start-up: nothing, or a
 //     regular file whose real path lies inside the tree, named like the
@@ -175,6 +176,18 @@ void FuzzBodyWhole(const std::string& bytes) {
     if (RowBytes(bytes, expected, held) && held < expected) {
         fuzzsupport::Fail("IlbmBodyWhole took a ByteRun1 BODY that gives " + std::to_string(held) +
                           " of the " + std::to_string(expected) + " bytes of its rows");
+    }
+    Image picture;
+    if (!DecodeIlbmPixels(bytes, picture, error)) {
+        if (error.empty()) {
+            fuzzsupport::Fail("DecodeIlbmPixels refused a picture without a reason");
+        }
+        return;
+    }
+    if (picture.width <= 0 || picture.height <= 0 ||
+        std::uint64_t(picture.width) * std::uint64_t(picture.height) > MostBrushPixels ||
+        picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height) * 3) {
+        fuzzsupport::Fail("DecodeIlbmPixels gave no whole picture");
     }
 }
 

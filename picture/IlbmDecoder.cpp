@@ -27,13 +27,6 @@ constexpr rlim_t DecoderMemory = rlim_t(1) << 30;
 // A PPM of the largest picture at two bytes a channel, and its header.
 constexpr std::size_t MostPpmBytes = std::size_t(MostBrushPixels) * 6 + 64;
 
-std::uint32_t U32(const std::string& bytes, std::size_t at) {
-    return std::uint32_t(std::uint8_t(bytes[at])) << 24 |
-           std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
-           std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 |
-           std::uint32_t(std::uint8_t(bytes[at + 3]));
-}
-
 } // namespace
 
 bool ReadIlbmFile(const std::string& path, std::string& bytes, std::string& error) {
@@ -292,100 +285,6 @@ bool ParsePpm(const std::string& bytes, Image& picture) {
             return false;
         }
         picture.pixels[i] = std::uint8_t((value * 255 + maxval / 2) / maxval);
-    }
-    return true;
-}
-
-namespace {
-
-// The body of the first chunk id within an ILBM's FORM: where it starts and
-// how many of its bytes are there. False when there is none.
-bool FindChunk(const std::string& bytes, const char* id, std::size_t& body, std::size_t& size) {
-    if (bytes.size() < 12 || bytes.compare(0, 4, "FORM") != 0 || bytes.compare(8, 4, "ILBM") != 0) {
-        return false;
-    }
-    const std::size_t end = std::min<std::size_t>(bytes.size(), std::size_t(U32(bytes, 4)) + 8);
-    for (std::size_t at = 12; at + 8 <= end;) {
-        const std::size_t declared = U32(bytes, at + 4);
-        if (bytes.compare(at, 4, id) == 0) {
-            body = at + 8;
-            size = std::min(declared, end - body);
-            return true;
-        }
-        if (declared > end - at - 8) {
-            return false;
-        }
-        at += 8 + declared + (declared & 1);
-    }
-    return false;
-}
-
-std::uint32_t U16At(const std::string& bytes, std::size_t at) {
-    return std::uint32_t(std::uint8_t(bytes[at])) << 8 | std::uint32_t(std::uint8_t(bytes[at + 1]));
-}
-
-} // namespace
-
-bool IlbmColourZero(const std::string& bytes, Rgb& colour) {
-    std::size_t body = 0, size = 0;
-    if (!FindChunk(bytes, "CMAP", body, size) || size < 3) {
-        return false;
-    }
-    colour = {std::uint8_t(bytes[body]), std::uint8_t(bytes[body + 1]),
-              std::uint8_t(bytes[body + 2])};
-    return true;
-}
-
-bool IlbmBodyWhole(const std::string& bytes, std::string& error) {
-    std::size_t header = 0, headerSize = 0, body = 0, size = 0;
-    if (!FindChunk(bytes, "BMHD", header, headerSize) || headerSize < 20) {
-        error = "it has no whole picture header (BMHD)";
-        return false;
-    }
-    if (!FindChunk(bytes, "BODY", body, size)) {
-        error = "it has no picture data (BODY)";
-        return false;
-    }
-    const std::uint64_t width = U16At(bytes, header), height = U16At(bytes, header + 2);
-    const std::uint64_t planes = std::uint8_t(bytes[header + 8]);
-    const auto masking = std::uint8_t(bytes[header + 9]);
-    const auto compression = std::uint8_t(bytes[header + 10]);
-    if (width == 0 || height == 0 || planes == 0) {
-        error = "its header gives no pixels";
-        return false;
-    }
-    // Each row holds every plane, and a mask plane where the picture has
-    // one, each padded to a whole 16-bit word.
-    const std::uint64_t rowBytes = (width + 15) / 16 * 2;
-    const std::uint64_t expected = rowBytes * (planes + (masking == 1 ? 1 : 0)) * height;
-    std::uint64_t held = 0;
-    if (compression == 0) {
-        held = size;
-    } else if (compression == 1) {
-        // ByteRun1: n < 128 copies n + 1 bytes, n > 128 repeats the next
-        // byte 257 - n times, 128 does nothing.
-        // Only bytes that are there count.
-        for (std::size_t at = body, end = body + size; at < end && held < expected;) {
-            const auto n = std::uint8_t(bytes[at]);
-            const std::size_t after = end - at - 1;
-            if (n < 128) {
-                held += std::min<std::uint64_t>(std::uint64_t(n) + 1, after);
-                at += std::size_t(n) + 2;
-            } else if (n > 128) {
-                held += after > 0 ? 257 - std::uint64_t(n) : 0;
-                at += 2;
-            } else {
-                at += 1;
-            }
-        }
-    } else {
-        // Packings other than ByteRun1 are for the decoder to judge.
-        return true;
-    }
-    if (held < expected) {
-        error = "its picture data ends early (" + std::to_string(held) + " of " +
-                std::to_string(expected) + " bytes)";
-        return false;
     }
     return true;
 }

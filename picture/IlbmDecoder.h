@@ -7,15 +7,13 @@
 // the conversion that reads it.
 #pragma once
 
+#include "picture/IlbmPixels.h"
 #include "picture/Image.h"
 
 #include <cstdint>
 #include <string>
 
 namespace quadwise {
-
-// The most pixels a brush picture may have; a larger one is not decoded.
-constexpr std::uint64_t MostBrushPixels = std::uint64_t(1) << 24;
 
 // Decodes the ILBM at path into picture; colourZero is the picture's first
 // colour-map entry (black when it has no colour map), which genlock makes
@@ -31,13 +29,5 @@ bool ReadIlbmFile(const std::string& path, std::string& bytes, std::string& erro
 // to 0-255 with rounding. False when the bytes are not one whole picture of
 // at most MostBrushPixels.
 bool ParsePpm(const std::string& bytes, Image& picture);
-
-// The first colour-map entry of an ILBM's bytes, if it has a "CMAP" with one.
-bool IlbmColourZero(const std::string& bytes, Rgb& colour);
-
-// Whether an ILBM's BODY holds every row its BMHD promises (counted through
-// ByteRun1 packing, not decoded); false with the reason in error. FFmpeg
-// would fill the rows of a short body with black and call it whole.
-bool IlbmBodyWhole(const std::string& bytes, std::string& error);
 
 } // namespace quadwise

@@ -246,6 +246,144 @@ TEST(BrushPicture, EveryKindOfIlbmDecodesToItsPixels) {
     }
 }
 
+// The ILBM with the body of chunk id replaced (removed when body is none),
+// its FORM size kept right.
+Bytes WithChunk(const Bytes& ilbm, const char* id, const Bytes* body) {
+    Bytes out(ilbm.begin(), ilbm.begin() + 12);
+    for (std::size_t at = 12; at + 8 <= ilbm.size();) {
+        const std::size_t size = std::size_t(ilbm[at + 4]) << 24 | std::size_t(ilbm[at + 5]) << 16 |
+                                 std::size_t(ilbm[at + 6]) << 8 | ilbm[at + 7];
+        const std::size_t next = at + 8 + size + (size & 1);
+        if (std::equal(id, id + 4, ilbm.begin() + std::ptrdiff_t(at))) {
+            if (body != nullptr) {
+                out.insert(out.end(), ilbm.begin() + std::ptrdiff_t(at),
+                           ilbm.begin() + std::ptrdiff_t(at + 4));
+                for (int shift : {24, 16, 8, 0}) {
+                    out.push_back(std::uint8_t(body->size() >> shift));
+                }
+                out.insert(out.end(), body->begin(), body->end());
+                if (body->size() & 1) {
+                    out.push_back(0);
+                }
+            }
+        } else {
+            out.insert(out.end(), ilbm.begin() + std::ptrdiff_t(at),
+                       ilbm.begin() + std::ptrdiff_t(std::min(next, ilbm.size())));
+        }
+        at = next;
+    }
+    const std::size_t form = out.size() - 8;
+    for (int k = 0; k < 4; ++k) {
+        out[4 + std::size_t(k)] = std::uint8_t(form >> (24 - 8 * k));
+    }
+    return out;
+}
+
+// The body of chunk id, or none.
+Bytes ChunkBody(const Bytes& ilbm, const char* id) {
+    const std::string text = Text(ilbm);
+    const std::size_t at = text.find(id, 12);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t size = std::size_t(ilbm[at + 4]) << 24 | std::size_t(ilbm[at + 5]) << 16 |
+                             std::size_t(ilbm[at + 6]) << 8 | ilbm[at + 7];
+    return Bytes(ilbm.begin() + std::ptrdiff_t(at + 8),
+                 ilbm.begin() + std::ptrdiff_t(at + 8 + size));
+}
+
+// Pictures of every kind, and of what FFmpeg makes of odd ones; the decoder
+// of our own must give FFmpeg's pixels for each, so that a page (which
+// cannot start FFmpeg) paints as the programs do.
+TEST(BrushPicture, TheDecoderOfOurOwnGivesFfmpegsPixels) {
+    if (Missing(QUADWISE_FFMPEG) || Missing(QUADWISE_PPMTOILBM)) {
+        GTEST_SKIP() << "needs ffmpeg and ppmtoilbm";
+    }
+    TempDirectory scratch;
+    std::vector<std::pair<std::string, Bytes>> pictures;
+    for (Fixture& fixture : OwnFixtures()) {
+        pictures.emplace_back(fixture.title, std::move(fixture.ilbm));
+    }
+    for (Fixture& fixture : NetpbmFixtures(scratch)) {
+        pictures.emplace_back(fixture.title, std::move(fixture.ilbm));
+    }
+    // Random indices of 6 and 8 planes, read as they stand and, with the
+    // view mode saying so, as HAM6 and HAM8 and as extra half-brite.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (const int width : {1, 5, 17, 33}) {
+        for (const int planes : {1, 3, 6, 8}) {
+            std::vector<std::uint32_t> palette(std::size_t(1) << planes);
+            for (std::uint32_t& colour : palette) {
+                colour = (next() << 8 ^ next()) & 0xFFFFFF;
+            }
+            std::vector<std::uint8_t> indices(std::size_t(width) * 3);
+            for (std::uint8_t& index : indices) {
+                index = std::uint8_t(next() % palette.size());
+            }
+            for (const bool packed : {false, true}) {
+                const std::string title = std::to_string(width) + " wide, " +
+                                          std::to_string(planes) + " planes" +
+                                          (packed ? ", packed" : "");
+                const Bytes ilbm = IlbmIndexed(width, 3, planes, palette, indices, packed, false);
+                const Bytes ham{0, 0, 0x08, 0x00}, halfBrite{0, 0, 0, 0x80};
+                std::vector<std::pair<std::string, Bytes>> modes{{title, ilbm}};
+                if (planes == 6 || planes == 8) {
+                    modes.emplace_back(title + ", HAM", WithChunk(ilbm, "CAMG", &ham));
+                }
+                if (planes == 6) {
+                    modes.emplace_back(title + ", half-brite", WithChunk(ilbm, "CAMG", &halfBrite));
+                }
+                // Each with a colour map of five colours, and with none at all.
+                Bytes shortMap = ChunkBody(ilbm, "CMAP");
+                shortMap.resize(std::min<std::size_t>(shortMap.size(), 15));
+                for (const auto& [mode, picture] : modes) {
+                    pictures.emplace_back(mode, picture);
+                    pictures.emplace_back(mode + ", 5 colours",
+                                          WithChunk(picture, "CMAP", &shortMap));
+                    pictures.emplace_back(mode + ", no colours",
+                                          WithChunk(picture, "CMAP", nullptr));
+                }
+            }
+        }
+    }
+    // A mask plane after each row's planes, which shows nothing.
+    {
+        const int width = 17, planes = 2;
+        const std::vector<std::uint8_t> indices{0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1,
+                                                3, 3, 3, 2, 2, 2, 1, 1, 1, 0, 0, 0, 3, 2, 1, 0, 3};
+        const Bytes ilbm = IlbmIndexed(width, 2, planes, {0x102030, 0xFF0000, 0x00FF00, 0x0000FF},
+                                       indices, false, false);
+        const Bytes body = ChunkBody(ilbm, "BODY");
+        const std::size_t rowBytes = 4;
+        Bytes masked;
+        for (std::size_t row = 0; row < 2; ++row) {
+            masked.insert(masked.end(), body.begin() + std::ptrdiff_t(row * planes * rowBytes),
+                          body.begin() + std::ptrdiff_t((row + 1) * planes * rowBytes));
+            masked.insert(masked.end(), {0xFF, 0x00, 0xAA, 0x55});
+        }
+        Bytes header = ChunkBody(ilbm, "BMHD");
+        header[9] = 1;
+        pictures.emplace_back("a mask plane",
+                              WithChunk(WithChunk(ilbm, "BODY", &masked), "BMHD", &header));
+    }
+    for (const auto& [title, ilbm] : pictures) {
+        SCOPED_TRACE(title);
+        const std::string bytes = Text(ilbm);
+        Image expected, own;
+        Rgb zero{};
+        std::string error, ownError;
+        ASSERT_TRUE(DecodeIlbmBytes(bytes, expected, zero, error)) << error;
+        ASSERT_TRUE(DecodeIlbmPixels(bytes, own, ownError)) << ownError;
+        EXPECT_EQ(own.width, expected.width);
+        EXPECT_EQ(own.height, expected.height);
+        EXPECT_EQ(own.pixels, expected.pixels);
+    }
+}
+
 TEST(BrushPicture, ColourZeroIsTheFirstEntryOfTheColourMap) {
     Rgb colour{9, 9, 9};
     EXPECT_TRUE(IlbmColourZero(
