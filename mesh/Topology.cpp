@@ -4,6 +4,7 @@
 #include "mesh/PolyFace.h"
 #include "system/System.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -80,8 +81,10 @@ const char* PolyFace::BuildTopology() {
     // indices only: packed to 16 bytes a face and shortened, their block gives
     // a third of itself back before the face table is filled in, and then
     // serves as the spare block. A join absorbs a second face, so half a quad a
-    // face holds every quad of a mesh whose faces are not their own neighbours.
-    constexpr std::uint32_t PackedFace = sizeof(Quad) / 2;
+    // face holds every quad of a mesh whose faces are not their own neighbours;
+    // with 32-bit pointers a face keeps its three edge indices, more than that.
+    constexpr std::uint32_t PackedFace =
+        std::max<std::uint32_t>(sizeof(Quad) / 2, 3 * sizeof(std::int32_t));
     constexpr std::size_t EdgeIndices = offsetof(IndexedFace, edge0);
     static_assert(offsetof(IndexedFace, edge2) == EdgeIndices + 2 * sizeof(std::int32_t),
                   "the three edge indices lie together");
