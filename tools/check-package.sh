@@ -64,7 +64,7 @@ echo "lintian: no errors, no warnings"
 echo "== Install, run, remove"
 if [[ $(id -u) == 0 ]]; then
     for package in quadwise libquadwise1 libquadwise-dev; do
-        if dpkg -s "$package" >/dev/null 2>&1; then
+        if [[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) == *" installed" ]]; then
             echo "a $package package is installed already; not touching it" >&2
             exit 1
         fi
@@ -87,14 +87,19 @@ if [[ $(id -u) == 0 ]]; then
     # The library as other programs build on it, from the packages alone.
     bash "$root/tools/build-library-example.sh" /usr /usr/bin/quadwise-batch
     test -s /usr/share/doc/libquadwise1/copyright
-    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quadwise libquadwise1 libquadwise-dev \
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq quadwise libquadwise1 libquadwise-dev \
         >/dev/null
     if [[ -e /usr/bin/Quadwise || -e /usr/bin/quadwise-batch ||
           -n $(find /usr/lib /usr/include -name '*quadwise*' -print -quit) ]]; then
-        echo "removing the packages left files behind" >&2
+        echo "purging the packages left files behind" >&2
         exit 1
     fi
-    echo "installed, converted the samples, built the library's example, removed"
+    if [[ -n $(dpkg-query -W -f='${Status}\n' quadwise libquadwise1 libquadwise-dev 2>/dev/null |
+               grep -v 'not-installed' || true) ]]; then
+        echo "purging the packages left them known to dpkg" >&2
+        exit 1
+    fi
+    echo "installed, converted the samples, built the library's example, purged"
 else
     echo "not root: the package was not installed"
 fi
