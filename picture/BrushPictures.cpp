@@ -263,11 +263,6 @@ PictureFinder FolderPictureFinder(const std::string& inputPath,
     };
 }
 
-void PaintBrushes(Scene& scene, const std::string& inputPath,
-                  const std::vector<std::string>& brushFolders) {
-    PaintBrushes(scene, FolderPictureFinder(inputPath, brushFolders));
-}
-
 void PaintBrushes(Scene& scene, const PictureFinder& find) {
     // Brushes of one picture decode it once.
     struct Decoded {

@@ -55,9 +55,6 @@ PictureFinder FolderPictureFinder(const std::string& inputPath,
 // it as PNG. A brush whose picture is not found or cannot be read keeps none,
 // with the reason in its problem: the surfaces it paints keep their colour.
 void PaintBrushes(Scene& scene, const PictureFinder& find);
-// PaintBrushes with the FolderPictureFinder of inputPath and brushFolders.
-void PaintBrushes(Scene& scene, const std::string& inputPath,
-                  const std::vector<std::string>& brushFolders);
 
 // image as an 8-bit RGB PNG in memory; false when libpng fails.
 bool EncodePngBytes(const Image& image, std::vector<std::uint8_t>& png, std::string& error);
