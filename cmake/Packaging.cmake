@@ -86,8 +86,9 @@ if(QUADWISE_TESTS)
              COMMAND ${CMAKE_COMMAND} ${QUADWISE_INSTALL_CHECK_ARGS} -DCHECK=manpage
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/InstallCheck.cmake)
     set_tests_properties(InstallAndRun PROPERTIES FIXTURES_SETUP QuadwiseInstalled)
-    if(QUADWISE_BATCH)
-        # The library's example, built against what was installed.
+    if(QUADWISE_BATCH AND NOT QUADWISE_SANITIZE)
+        # The library's example, built against what was installed (a plain
+        # compiler's program cannot link a library built with the sanitizers).
         add_test(NAME LibraryExampleBuildsAgainstTheInstall
                  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/build-library-example.sh
                          ${CMAKE_CURRENT_BINARY_DIR}/install-check $<TARGET_FILE:quadwise-batch>)
