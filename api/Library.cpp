@@ -264,9 +264,21 @@ PictureFinder FinderOf(const LoadOptions& options, const std::string& inputPath)
     };
 }
 
+// Whether value lies in least to most (a NaN does not).
+bool InRange(double value, double least, double most) {
+    return value >= least && value <= most;
+}
+
 template <typename Convert>
 Conversion LoadWith(const LoadOptions& options, const std::string& inputPath, Convert convert) {
     Conversion result;
+    if (options.quadAngle != 0 && !InRange(options.quadAngle, LeastQuadAngle, MostQuadAngle)) {
+        result.failure = Failure::Options;
+        result.error = "quadAngle " + std::to_string(options.quadAngle) + " lies outside " +
+                       std::to_string(LeastQuadAngle) + " to " + std::to_string(MostQuadAngle) +
+                       " degrees";
+        return result;
+    }
     Forwarder forwarder(options.messages);
     MessageRedirect redirect(forwarder);
     try {
@@ -301,8 +313,10 @@ Conversion LoadWith(const LoadOptions& options, const std::string& inputPath, Co
     return result;
 }
 
-const OutputFormat& RowOf(Format format) {
-    return OutputFormats()[std::size_t(format)];
+// The format's row; none for a value that names no format.
+const OutputFormat* RowOf(Format format) {
+    const auto row = std::size_t(format);
+    return row < OutputFormats().size() ? &OutputFormats()[row] : nullptr;
 }
 
 std::string BaseNameOf(const std::string& path) {
@@ -325,7 +339,18 @@ Written WriteInMemory(const Conversion& file, Format format, const std::string& 
                         (file.error.empty() ? std::string("no file is loaded") : file.error);
         return written;
     }
-    const OutputFormat& row = RowOf(format);
+    if (RowOf(format) == nullptr) {
+        written.failure = Failure::Write;
+        written.error = "Cannot write '" + name + "': no such format";
+        return written;
+    }
+    if (!InRange(options.lampLux, LeastLampLux, MostLampLux)) {
+        written.failure = Failure::Options;
+        written.error = "lampLux " + std::to_string(options.lampLux) + " lies outside " +
+                        std::to_string(LeastLampLux) + " to " + std::to_string(MostLampLux);
+        return written;
+    }
+    const OutputFormat& row = *RowOf(format);
     for (const auto& parts : {LampsLeftOut(*scene, row), BrushesLeftOut(*scene, row)}) {
         for (const quadwise::LeftOutPart& part : parts) {
             written.leftOut.push_back(PublicPart(part));
@@ -397,6 +422,8 @@ const char* FailureName(Failure failure) {
         return "no-mesh";
     case Failure::Write:
         return "write";
+    case Failure::Options:
+        return "options";
     }
     return "load";
 }
@@ -425,15 +452,15 @@ Conversion Load(const std::uint8_t* data, std::size_t size, const LoadOptions& o
 }
 
 const char* FormatName(Format format) {
-    return RowOf(format).name;
+    return RowOf(format) != nullptr ? RowOf(format)->name : "";
 }
 
 const char* FormatExtension(Format format) {
-    return RowOf(format).extension;
+    return RowOf(format) != nullptr ? RowOf(format)->extension : "";
 }
 
 const char* CompanionExtension(Format format) {
-    return RowOf(format).companionExtension;
+    return RowOf(format) != nullptr ? RowOf(format)->companionExtension : "";
 }
 
 std::optional<Format> FindFormat(std::string_view name) {

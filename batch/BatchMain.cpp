@@ -516,7 +516,7 @@ int main(int argc, char** argv) {
                            "lie in one plane: their quad is bent along its diagonal by up to "
                            "that angle, and LightWave and OBJ readers may draw it flat or "
                            "split it either way; glb keeps the two original triangles")
-            ->check(CLI::Range(0.01, 45.0))
+            ->check(CLI::Range(quadwise::api::LeastQuadAngle, quadwise::api::MostQuadAngle))
             ->type_name("DEGREES");
     char defaultLux[16];
     std::snprintf(defaultLux, sizeof defaultLux, "%g", quadwise::DefaultLampLux);
@@ -528,7 +528,7 @@ int main(int argc, char** argv) {
                            ", which Blender shows at 75 % of white); 1 for viewers that read "
                            "glTF's intensity as a plain factor, as three.js does without "
                            "physically correct lights")
-            ->check(CLI::Range(1e-6, 1e9))
+            ->check(CLI::Range(quadwise::api::LeastLampLux, quadwise::api::MostLampLux))
             ->type_name("LUX");
     app.add_option("--brushes", options.brushFolders,
                    "Also look for brush pictures in DIR, after each object's own folder "

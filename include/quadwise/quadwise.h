@@ -42,9 +42,10 @@ enum class Failure {
     Stage,    // a repair stage stopped on an object
     NoMesh,   // no object of the file has faces
     Write,    // an output could not be created or written
+    Options,  // an option lies outside its range
 };
 // The failure's name for scripts: "none", "load", "damaged", "too-large",
-// "memory", "stage", "no-mesh", "write".
+// "memory", "stage", "no-mesh", "write", "options".
 QUADWISE_API const char* FailureName(Failure failure);
 
 // How triangles become quads: the best pairing makes as many quads as any
@@ -60,10 +61,15 @@ using PictureLookup =
 // Both callbacks run on the calling thread, during the call, and must not throw.
 using MessageCallback = std::function<void(std::string_view text)>;
 
+// The ranges of the options that take a number.
+constexpr double LeastQuadAngle = 0.01, MostQuadAngle = 45.0; // degrees
+constexpr double LeastLampLux = 1e-6, MostLampLux = 1e9;
+
 struct LoadOptions {
     QuadPairing quads = QuadPairing::Best;
     // Two triangles join into a quad when their normals differ by at most
-    // this many degrees; 0 keeps the original converter's agreement (0.81°).
+    // this many degrees (LeastQuadAngle to MostQuadAngle); 0 keeps the
+    // original converter's agreement (0.81°).
     double quadAngle = 0;
     // Put before every surface name.
     std::string surfacePrefix;
@@ -250,7 +256,8 @@ enum class Format {
     Obj,  // Wavefront OBJ with an MTL companion; no lights
 };
 // "lwo", "lwo2", "glb" or "obj", as quadwise-batch names it; its extension
-// (".lwo", ".glb", ".obj") and its companion's ("" or ".mtl").
+// (".lwo", ".glb", ".obj") and its companion's ("" or ".mtl"). "" for a
+// value that names no format, which Write refuses (Failure::Write).
 QUADWISE_API const char* FormatName(Format format);
 QUADWISE_API const char* FormatExtension(Format format);
 QUADWISE_API const char* CompanionExtension(Format format);
@@ -259,7 +266,7 @@ QUADWISE_API std::optional<Format> FindFormat(std::string_view name);
 
 struct WriteOptions {
     // The lux with which Imagine's full light lights a face square to it;
-    // the scale of glb's lights.
+    // the scale of glb's lights (LeastLampLux to MostLampLux).
     double lampLux = 1600.0;
     // Receives the writer's progress messages; none drops them.
     MessageCallback messages;

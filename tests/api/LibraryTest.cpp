@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -276,6 +277,18 @@ TEST(Library, EveryFailureComesBackAsItsKind) {
         EXPECT_TRUE(written.output.empty());
         EXPECT_NE(written.error.find(file.error), std::string::npos) << written.error;
     }
+    // Options outside their ranges are refused before anything is read.
+    for (const double angle : {-1.0, 0.001, 46.0, std::nan("")}) {
+        api::LoadOptions options;
+        options.quadAngle = angle;
+        EXPECT_EQ(api::Load(cube.data(), cube.size(), options).failure, api::Failure::Options)
+            << angle;
+    }
+    api::WriteOptions dark;
+    dark.lampLux = 0;
+    EXPECT_EQ(
+        api::Write(api::Load(cube.data(), cube.size()), api::Format::Glb, "x.glb", dark).failure,
+        api::Failure::Options);
     EXPECT_STREQ(api::FailureName(api::Failure::NoMesh), "no-mesh");
     EXPECT_STREQ(api::FailureName(api::Failure::TooLarge), "too-large");
 
@@ -403,6 +416,10 @@ TEST(Library, TheSceneIsWhatTheFormatsWrite) {
         EXPECT_EQ(api::FindFormat(n.name), n.format);
     }
     EXPECT_FALSE(api::FindFormat("lwo3").has_value());
+    // A value that names no format is refused, not read past the table.
+    const auto none = api::Format(17);
+    EXPECT_STREQ(api::FormatName(none), "");
+    EXPECT_EQ(api::Write(scene, none, "x.what").failure, api::Failure::Write);
 }
 
 } // namespace
