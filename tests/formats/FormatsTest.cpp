@@ -5,6 +5,7 @@
 // closed objects facing outward (a positive signed volume with
 // counter-clockwise fronts), and normals smooth, flat or split as the object
 // asks. Khronos' glTF-Validator and Assimp read the same files independently.
+#include "api/Formats.h"
 #include "TdddBuilder.h"
 #include "convert/ConvertFile.h"
 #include "formats/AccessorValues.h"
@@ -1668,6 +1669,52 @@ TEST(Formats, NamesShowAsTheSameCharactersInEveryFormatAndLwobKeepsTheBytes) {
         EXPECT_NE(std::find(nodes.begin(), nodes.end(), word), nodes.end());
         EXPECT_NE(std::find(materials.begin(), materials.end(), Token(name.shown)),
                   materials.end());
+    }
+}
+
+// Every format's writer puts the same bytes in memory as in a file: the
+// library writes to memory, the frozen paths and the tests to files.
+TEST(Formats, EveryWriterPutsTheSameBytesInMemoryAsInAFile) {
+    std::vector<std::vector<TdddNode>> files;
+    for (const Case& c : Cases()) {
+        files.push_back(c.file);
+    }
+    files.push_back(Imagine3Lamps());
+    for (const auto& file : files) {
+        TempDirectory scratch;
+        const FileConversion conversion = ConvertBytes(scratch, MakeTdddFile(file));
+        for (const OutputFormat& format : OutputFormats()) {
+            SCOPED_TRACE(format.name);
+            OutputFiles onDisk;
+            onDisk.output = scratch.Join(std::string("out") + format.extension);
+            if (*format.companionExtension != 0) {
+                onDisk.companion = scratch.Join(std::string("out") + format.companionExtension);
+                onDisk.companionName = std::string("out") + format.companionExtension;
+            }
+            // Named pictures, so that the writers take their painted paths' names too.
+            onDisk.pictureNames.assign(conversion.scene.brushes.size(), "picture.png");
+            OutputFiles inMemory = onDisk;
+            std::vector<std::uint8_t> output, companion;
+            inMemory.outputBytes = &output;
+            inMemory.companionBytes = &companion;
+            std::string error;
+            FailureKind kind = FailureKind::None;
+            testing::internal::CaptureStdout();
+            const bool toFile =
+                format.write(conversion.scene, onDisk, WriteSettings{}, error, kind);
+            const std::string fileMessages = testing::internal::GetCapturedStdout();
+            testing::internal::CaptureStdout();
+            const bool toMemory =
+                format.write(conversion.scene, inMemory, WriteSettings{}, error, kind);
+            const std::string memoryMessages = testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(toFile && toMemory) << error;
+            EXPECT_FALSE(output.empty());
+            EXPECT_EQ(output, testsupport::ReadFileBytes(onDisk.output));
+            EXPECT_EQ(memoryMessages, fileMessages);
+            if (!onDisk.companion.empty()) {
+                EXPECT_EQ(companion, testsupport::ReadFileBytes(onDisk.companion));
+            }
+        }
     }
 }
 
